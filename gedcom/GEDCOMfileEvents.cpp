@@ -360,6 +360,16 @@ private:
         WriteImportLog(2, message, line, context, ev, true);
     }
 
+    // The event holds one agency: a further one (AGNC, another program's SITE) is kept
+    // as read or as a note.
+    void readAgency(const TGEDCOMLine &line)
+    {
+        if (ev->Agency().isEmpty() || ev->Agency() == line.value)
+            ev->SetAgencyQuietly(line.value.toString());
+        else
+            logUnknown(line);
+    }
+
     // Dispatch
 
     // Values the writer continues in CONC lines, which are joined before the value
@@ -464,7 +474,7 @@ private:
             readAGE(line);
             break;
         case tagAGNC:
-            ev->SetAgencyQuietly(value.toString());
+            readAgency(line);
             break;
         case tagCAUS:
             readCAUS(value);
@@ -1122,15 +1132,18 @@ private:
         if (tag == "_TYPE" && parent == tagPHON && ev->address() && !ev->address()->phones.isEmpty()) {
             ev->address()->phones.last() += QStringLiteral(" (") + value.toString() + u')';
         } else if (tag == "SITE" || tag == "_SITE") {
-            ev->SetAgencyQuietly(value.toString());
+            readAgency(line);
         } else if (tag == "_ZUS") {
             ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
         } else if (tag == "_MAIDENHEAD") {
             double lon = 0, lat = 0;
-            takePlaceFact(line);
             if (LocatorToLatLon(value.toString(), lon, lat)) {
+                takePlaceFact(line);
                 links()->GEDlongitude = lon;
                 links()->GEDlatitude = lat;
+            } else {
+                // No locator: another program's text, kept as read or as a note.
+                logUnknown(line);
             }
         } else if (tag == "_WITN" && IsGEDCOMPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.

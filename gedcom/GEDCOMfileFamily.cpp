@@ -625,7 +625,11 @@ private:
                 logUnknown(line);
             break;
         case tagRIN:
-            family->SetAutomatedRecordID(line.value.trimmed().toString());
+            // The model holds one: a further one is kept as read or as a note.
+            if (family->AutomatedRecordID().isEmpty())
+                family->SetAutomatedRecordID(line.value.trimmed().toString());
+            else
+                logUnknown(line, QStringLiteral("only one RIN per family allowed."));
             break;
         case tagREFN:
             family->AddUserReferenceNumber(line.value.trimmed().toString(), QString());

@@ -343,7 +343,6 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->Text.append(line.value.toString());
             continue;
         }
-        if (line.tag == "COLR" || (line.tag == "PRIN" && line.value.startsWith(u"MH:"))) continue;
         if (line.tag == "_PRIV" && line.value == u"Y") {
             if (note) note->data.restriction = resConfidential;
             continue;
@@ -381,7 +380,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                            true);
             break;
         case tagRIN:
-            if (note) note->SetAutomatedRecordID(line.value.trimmed().toString());
+            // The model holds one: a further one is unknown data of the note.
+            if (note && note->AutomatedRecordID().isEmpty())
+                note->SetAutomatedRecordID(line.value.trimmed().toString());
+            else
+                unknownLine(line);
             break;
         case tagREFN:
             if (note && line.level == level + 1) {
@@ -489,9 +492,6 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
         if (line.tagCode == tagFILE || line.tagCode == tagFORM || line.tagCode == tagTITL)
             JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
-        if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
-            (line.tag == "_SENS" && value == u"N"))
-            continue;
         switch (line.tagCode) {
         case tagCHAN:
             object->Modification =
@@ -521,6 +521,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             break;
         case tagMEDI:
             object->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value.trimmed()));
+            // No line of an object's own gives its medium back: it goes back as read.
+            if (line.level == level + 1) ReadGEDCOMStructureInto(context, object->KeptLines);
             break;
         case tagTITL:
             object->title = value;
@@ -536,16 +538,22 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
                 break;
             }
             const QString type = UpperCaseLatin1(value.trimmed());
-            if (type != u"PHOTO" && type != u"PHOTO DOCUMENT")
-                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr,
-                               true);
+            const bool photo = type == u"PHOTO" || type == u"PHOTO DOCUMENT";
+            if (line.level == level + 1) {
+                // Kept with the object, as the model has no kind of medium.
+                if (!photo)
+                    WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
+            } else if (!photo) {
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, true);
+            }
             break;
         }
         default:
             // Kept with the object, below its line or below its FILE line.
             if (line.level == level + 1) {
                 // Another program's record numbers are kept without a word in the log.
-                if (line.tagCode != tagRIN)
+                if (line.tagCode != tagRIN && line.tag != "_PHOTO_RIN")
                     WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
                 ReadGEDCOMStructureInto(context, object->KeptLines);
             } else if (line.level == level + 2 && context.levelTagCodes[level + 1] == tagFILE) {

@@ -280,7 +280,8 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
 bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
 {
     TSource *s = source;
-    if (path == "RIN") {
+    // The model holds one record number: a further one is unknown data.
+    if (path == "RIN" && s->AutomatedRecordID().isEmpty()) {
         s->SetAutomatedRecordID(value.trimmed());
     } else if (path == "_UID") {
         ReadGEDCOMUID(context, s, value);
@@ -451,7 +452,8 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->name = value;
         } else if (path == "NAME.CONC") {
             repo->name += value;
-        } else if (path == "RIN") {
+        } else if (path == "RIN" && repo->AutomatedRecordID().isEmpty()) {
+            // A further record number is unknown data.
             repo->SetAutomatedRecordID(trimmed);
         } else if (path == "_UID") {
             ReadGEDCOMUID(context, repo, value);
@@ -681,8 +683,6 @@ private:
             task->title = value;
         } else if (tag == "LOCA") {
             task->Description.append(GetText(5101) + QStringLiteral(": ") + value);
-        } else if (tag == "RIN" && value.startsWith(u"MH:")) {
-            // a record id of another program's database
         } else {
             return false;
         }

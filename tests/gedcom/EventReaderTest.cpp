@@ -120,7 +120,8 @@ TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
     EXPECT_EQ(birth->place.name, u"near Bremen (sic), Germany");
     ASSERT_NE(birth->Age(), nullptr);
     EXPECT_EQ(birth->Age()->months, 2);
-    EXPECT_EQ(birth->Agency(), u"St. Mary"); // SITE comes after AGNC
+    // The first agency; SITE, after AGNC, is kept as read.
+    EXPECT_EQ(birth->Agency(), u"Registry office");
     EXPECT_EQ(birth->Cause(), u"Natural causes");
     EXPECT_EQ(birth->temple(), "SLAKE");
     EXPECT_EQ(birth->restriction, resLocked);
@@ -150,7 +151,7 @@ TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
     ASSERT_EQ(death->NotesCount(), 2);
     EXPECT_EQ(death->Note(0)->Text, QStringList({"secured information from primary source"}));
     EXPECT_EQ(death->Note(1)->Text, QStringList({"QUAY: 9"}));
-    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
+    EXPECT_EQ(logLines(), QStringList({"Line #36:unknown tag in EVENT:  SITE St. Mary"}));
 }
 
 TEST_F(EventReaderTest, AttendeesKeepTheirRolesAndWitnessNotes)

@@ -240,7 +240,8 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
     const TFamily *f1 = family("F1");
     ASSERT_NE(f1, nullptr);
 
-    EXPECT_EQ(f1->AutomatedRecordID(), u"18");
+    // The first record number; a further one is kept as read, logged.
+    EXPECT_EQ(f1->AutomatedRecordID(), u"17");
     ASSERT_EQ(f1->GetUserReferenceCount(), 2);
     EXPECT_EQ(f1->UserReferenceNumber(0), u"55");
     EXPECT_EQ(f1->UserReferenceType(0), u"Box");
@@ -273,6 +274,7 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
 
     EXPECT_EQ(logLines(),
               QStringList({
+                  "Line #4:only one RIN per family allowed. RIN 18 ",
                   "Line #7:RFN tag not supported in in FAMily. Converting to REFN: RFN 123 ",
                   "Line #8:TYPE tag not supported in this context: TYPE stray",
                   "Line #29:FAM Tag unknown: _XYZ foo",

@@ -40,6 +40,13 @@ TEST_F(NoteReaderTest, NoteRecords)
     EXPECT_DOUBLE_EQ(n1->Modification(), zolt::dateToSerial(QDate(2010, 1, 1)));
     EXPECT_EQ(n1->AutomatedRecordID(), u"77");
     EXPECT_EQ(n1->data.restriction, resConfidential);
+    // Another program's colour and print marks are kept as read, like any line it
+    // does not know.
+    ASSERT_TRUE(n1->KeptLines());
+    QStringList keptTags;
+    for (const TKeptLine &l : *n1->KeptLines())
+        keptTags << l.tag;
+    EXPECT_TRUE(keptTags.contains(u"COLR") && keptTags.contains(u"PRIN")) << keptTags.join(u' ').toStdString();
 
     // A record without text is no note; references to it stay unresolved.
     EXPECT_EQ(next().value, u"@N2@");
@@ -76,7 +83,8 @@ TEST_F(NoteReaderTest, NoteRecords)
     EXPECT_EQ(next().value, u"@I1@");
 
     EXPECT_EQ(logLines(),
-              QStringList({"Line #10:NOTE-Tag unknown: _XYZ unknown",
+              QStringList({"Line #7:NOTE-Tag unknown: COLR red", "Line #9:NOTE-Tag unknown: PRIN MH:1",
+                           "Line #10:NOTE-Tag unknown: _XYZ unknown",
                            "Line #19:Could not resolve SOURce to NOTE from line #18  "}));
     EXPECT_EQ(tree->Notes.Count(), 4);
 }
@@ -218,6 +226,7 @@ TEST_F(NoteReaderTest, MediaObjects)
 
     EXPECT_EQ(logLines(),
               QStringList({"Line #49:only one FILE per OBJEct supported FILE second.jpg",
+                           "Line #53:OBJE-Tag unknown: _FILESIZE 1234",
                            "Line #61:OBJE-Tag unknown: _TYPE other",
                            "Line #66:OBJE-Tag without corresponding object: TITL ignored"}));
 }

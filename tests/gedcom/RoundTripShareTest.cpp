@@ -262,9 +262,6 @@ const QList<TRule> &lossRules()
         // date and place of the list.
         {"events of a source's data one by one",
          [](const TPair &p) { return p.path == u"SOUR.DATA.EVEN" && p.value.contains(u','); }},
-        // Record numbers another program gives its media links mean nothing to others.
-        {"another program's numbers of media links",
-         [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
         // "Not divorced" is the family's marriage status: married.

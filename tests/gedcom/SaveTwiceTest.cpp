@@ -805,6 +805,46 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
          }},
+        {"other programs' marks of note and media records",
+         person + "1 NOTE @N1@\n1 OBJE\n2 FILE a.jpg\n2 _PHOTO_RIN MH:P5\n0 @N1@ NOTE Text\n"
+                  "1 COLR red\n1 PRIN MH:1\n0 @N2@ NOTE\n1 COLR blue\n0 @M1@ OBJE\n1 FILE b.jpg\n"
+                  "1 _FILESIZE 1234\n1 _SENS N\n1 _PHOTO_RIN MH:P6",
+         [](const QStringList &out) {
+             for (const char *line : {"1 PRIN MH:1", "1 _FILESIZE 1234", "1 _SENS N", "1 _PHOTO_RIN MH:P6"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
+        {"records with more than one record number",
+         person + "1 FAMS @F1@\n1 NOTE @N1@\n1 SOUR @S1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 RIN 17\n"
+                  "1 RIN 18\n0 @N1@ NOTE Text\n1 RIN 27\n1 RIN 28\n0 @S1@ SOUR\n1 TITL T\n1 RIN 37\n"
+                  "1 RIN 38\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 RIN 47\n1 RIN 48\n"
+                  "0 @T1@ _TODO\n1 TITL Ask\n1 RIN MH:5",
+         [](const QStringList &out) {
+             for (const char *line : {"1 RIN 17", "1 RIN 18", "1 RIN 27", "1 RIN 28", "1 RIN 37",
+                                      "1 RIN 38", "1 RIN 47", "1 RIN 48", "1 RIN MH:5"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
+        {"grid locators of places, and texts that are none",
+         person + "1 BURI\n2 PLAC Luebeck\n2 _MAIDENHEAD JO53\n1 CREM\n2 _MAIDENHEAD ZZ99\n1 DEAT\n"
+                  "2 PLAC Kiel\n2 _MAIDENHEAD near the church",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 _MAIDENHEAD ZZ99"), 1);
+             EXPECT_EQ(count(out, "2 _MAIDENHEAD near the church"), 1);
+         }},
+        {"events with more than one agency",
+         person + "1 BIRT\n2 AGNC Registry office\n2 SITE St. Mary\n1 BURI\n2 _SITE Old yard\n"
+                  "2 AGNC Parish",
+         [](const QStringList &out) {
+             for (const char *line : {"2 AGNC Registry office", "2 SITE St. Mary", "2 AGNC Old yard",
+                                      "2 AGNC Parish"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
+        {"media kinds and types of objects",
+         person + "1 OBJE\n2 FILE a.gif\n2 MEDI book\n2 TYPE photo\n2 _TYPE other\n0 @M1@ OBJE\n"
+                  "1 FILE b.jpg\n1 TYPE scan",
+         [](const QStringList &out) {
+             for (const char *line : {"1 MEDI book", "1 TYPE photo", "1 _TYPE other", "1 TYPE scan"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {

@@ -263,6 +263,7 @@ TEST_F(SourceReaderTest, TaskRecords)
     }
     EXPECT_EQ(tasks.value("T4")->title, u"Category title");
     EXPECT_EQ(logLines(), QStringList({
+                              "Line #21:Task Tag unknown: RIN MH:5",
                               "Line #22:Task Tag unknown: _XYZ x",
                               "Line #27:Task priority unknown: PRIO urgent",
                               "Line #28:Task Tag unknown: STAT DONE",
