@@ -195,6 +195,8 @@ public:
     // Adds new notes, each before the note at the index given among the notes the
     // record had (in ascending order; the end past the last), in one pass.
     void InsertNotes(const QList<std::pair<int, TNote *>> &notes);
+    // Asks for the memory InsertNotes reads first, ahead of many records' inserts.
+    void PrefetchNotes() const { __builtin_prefetch(&FNotes); }
     // Puts to in the place of from (a stand-in that is about to be freed: its usage
     // count is left as it is).
     void ReplaceNote(TNote *from, TNote *to);
