@@ -803,7 +803,8 @@ private:
     TRecordBuiltAhead *const outer;
 };
 
-// A note to go among its holder's, after the notes the holder had then (holderNotes).
+// A note to go among its holder's, after the notes the holder had then (holderNotes);
+// it counts the holder already.
 struct TNoteOfHolder {
     TRecordWithNotes *holder;
     TNote *note;
@@ -813,13 +814,11 @@ struct TNoteOfHolder {
 // Inserts notes, those of a holder together and in file order, among their holders'.
 void insertNotesOfHolders(const std::vector<TNoteOfHolder> &notes)
 {
-    // The holders and the notes lie all over the heap: each is asked for well before
-    // its turn, so that the misses overlap.
+    // The holders lie all over the heap: each is asked for well before its turn, so
+    // that the misses overlap.
     constexpr size_t kAhead = 8;
     const auto prefetch = [&](size_t i) {
-        if (i >= notes.size()) return;
-        notes[i].holder->PrefetchNotes();
-        __builtin_prefetch(&notes[i].note->data.usage);
+        if (i < notes.size()) notes[i].holder->PrefetchNotes();
     };
     for (size_t i = 0; i < kAhead; ++i)
         prefetch(i);
@@ -959,8 +958,10 @@ struct TSettleYes {
         for (size_t t = 0; t < texts.size(); ++t) {
             const quint32 n = texts[t].first;
             if (t > 0 && texts[t - 1].first == n) continue; // one note of two runs of lines
-            if (const TPendingUnknownNote &p = pending.at(n); insertedWithList(p))
+            if (const TPendingUnknownNote &p = pending.at(n); insertedWithList(p)) {
+                ++made[n]->data.usage;
                 ofHolders.push_back({listHolder, made[n], p.holderNotes});
+            }
         }
     }
 };
@@ -1093,8 +1094,10 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             treeNotes = std::max(p.treeNotes, treeNotes);
             made[treeNotesOf.size()] = note;
             treeNotesOf.push_back(treeNotes);
-            if (p.holder >= 0 && p.aheadHolder && !settle.insertedWithList(p))
+            if (p.holder >= 0 && p.aheadHolder && !settle.insertedWithList(p)) {
+                ++note->data.usage;
                 ofSpread.push_back({p.aheadHolder, note, p.holderNotes});
+            }
             if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
                 context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
         }
