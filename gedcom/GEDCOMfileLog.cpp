@@ -822,6 +822,37 @@ private:
     TRecordBuiltAhead *const outer;
 };
 
+// A note to go among its holder's, after the notes the holder had then (holderNotes);
+// it counts the holder already.
+struct TNoteOfHolder {
+    TRecordWithNotes *holder;
+    TNote *note;
+    int holderNotes;
+};
+
+// Inserts notes, those of a holder together and in file order, among their holders'.
+void insertNotesOfHolders(const std::vector<TNoteOfHolder> &notes)
+{
+    // The holders lie all over the heap: each is asked for well before its turn, so
+    // that the misses overlap.
+    constexpr size_t kAhead = 8;
+    const auto prefetch = [&](size_t i) {
+        if (i < notes.size()) notes[i].holder->PrefetchNotes();
+    };
+    for (size_t i = 0; i < kAhead; ++i)
+        prefetch(i);
+    QList<std::pair<int, TNote *>> notesOfHolder;
+    for (size_t i = 0; i < notes.size();) {
+        TRecordWithNotes *holder = notes[i].holder;
+        notesOfHolder.clear();
+        for (; i < notes.size() && notes[i].holder == holder; ++i, prefetch(i + kAhead - 1))
+            notesOfHolder.append(
+                {std::max(notes[i].holderNotes, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                 notes[i].note});
+        holder->InsertNotes(notesOfHolder);
+    }
+}
+
 // The work of the answer Yes over the pending data, in shares that several threads take.
 struct TSettleYes {
     TGedReadContext &context;
@@ -829,11 +860,20 @@ struct TSettleYes {
     // The notes, by the data they are made of; each data's by the one thread that
     // goes through its list.
     std::vector<TNote *> made;
-    // The links kept until they resolve, by the list they go into.
-    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
+    // The links kept until they resolve, by the list they go into (sorted by it).
+    std::vector<std::pair<const TKeptLines *, TPendingKeptLink *>> linksOf;
+    // The holders with data outside their own list, whose notes are gathered once all
+    // are made. Those of the others are gathered with their list.
+    QSet<const TRecordWithNotes *> spread;
     double stamp = 0;
 
     static bool live(const TPendingUnknownNote &p) { return p.holder != kHolderGone; }
+
+    // Whether the note of data is gathered with its list.
+    bool insertedWithList(const TPendingUnknownNote &p) const
+    {
+        return p.holderList && p.aheadHolder && !spread.contains(p.aheadHolder);
+    }
 
     // The number of a line's data, when the line is where that data put it; else 0.
     quint32 owner(const TKeptLine &line, const TKeptLines *list) const
@@ -861,7 +901,8 @@ struct TSettleYes {
     // holder's own: no other thread looks at that holder's list meanwhile. texts is room
     // the calling thread reuses.
     void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
-                    std::vector<std::pair<quint32, QStringList>> &texts)
+                    std::vector<std::pair<quint32, QStringList>> &texts,
+                    std::vector<TNoteOfHolder> &ofHolders)
     {
         const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
@@ -913,12 +954,15 @@ struct TSettleYes {
         }
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
-        if (const auto links = std::as_const(linksOf).find(list); links != linksOf.cend()) {
+        const auto links = std::equal_range(
+            linksOf.cbegin(), linksOf.cend(), std::pair(list, nullptr),
+            [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
+        if (links.first != links.second) {
             QList<qsizetype> before(size + 1, 0);
             for (qsizetype i = 0; i < size; ++i)
                 before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
-            for (TPendingKeptLink *link : *links)
-                link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+            for (auto link = links.first; link != links.second; ++link)
+                link->second->at = before[std::clamp<qsizetype>(link->second->at, 0, size)];
         }
         // The lines go before the notes come: the notes take the memory the lines had.
         lines = std::move(kept);
@@ -926,15 +970,20 @@ struct TSettleYes {
         if (lines.isEmpty() && listHolder) listHolder->FreeKeptLinesWhenEmpty();
         for (auto &[n, text] : texts)
             makeNote(n, std::move(text));
+        // The holder's notes, together and in file order, when all its data was here.
+        if (!listHolder || texts.empty() || spread.contains(listHolder)) return;
+        std::sort(texts.begin(), texts.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const quint32 n = texts[t].first;
+            if (t > 0 && texts[t - 1].first == n) continue; // one note of two runs of lines
+            if (const TPendingUnknownNote &p = pending.at(n); insertedWithList(p)) {
+                ++made[n]->data.usage;
+                ofHolders.push_back({listHolder, made[n], p.holderNotes});
+            }
+        }
     }
 };
-
-// The index of the thread's share of the holders that holder falls in.
-size_t holderShare(const TRecordWithNotes *holder, size_t shares)
-{
-    const quint64 mixed = quint64(quintptr(holder) >> 4) * 0x9E3779B97F4A7C15ull;
-    return size_t((mixed >> 32) % shares);
-}
 
 } // namespace
 
@@ -951,9 +1000,17 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         }
     context.PendingHolders.Clear();
     const auto live = &TSettleYes::live;
-    const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
-        return live(p) && !p.noNote;
-    });
+    // The data kept nowhere, and the holders with data outside their own list.
+    std::vector<quint32> nowhere;
+    QSet<const TRecordWithNotes *> spread;
+    qsizetype notes = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const TPendingUnknownNote &p = pending.at(i);
+        if (!live(p) || p.noNote) continue;
+        ++notes;
+        if (!p.into) nowhere.push_back(quint32(i));
+        if (!p.holderList && p.aheadHolder) spread.insert(p.aheadHolder);
+    }
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
     // The lists the data's lines went into, each once.
@@ -981,56 +1038,72 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         });
         return;
     }
-    TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {}};
+    TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {},
+                      std::move(spread)};
     for (TPendingKeptLink &link : context.PendingKeptLinks)
         if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
-            settle.linksOf[holder->KeptLines()].append(&link);
+            settle.linksOf.emplace_back(holder->KeptLines(), &link);
+    std::sort(settle.linksOf.begin(), settle.linksOf.end(),
+              [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
     settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
     // The notes of the lists, each list on one thread, then those of the data kept nowhere.
+    // The notes the lists' holders get, by share: a holder's together.
+    std::vector<std::vector<TNoteOfHolder>> ofHolders;
     {
         const size_t shares = sharesOf(lists.size());
         std::vector<TKeptLines> targets(shares);
+        ofHolders.resize(shares);
         // No anchor found before is looked for in a list that goes.
         context.anchorList = nullptr;
-        RunGEDCOMShares(threads, shares, [&](size_t share) {
+        // The lists in address order: the threads take shares far apart, in other
+        // heaps, so that they free into and take from the same heap seldom at once.
+        const size_t perThread = shares / size_t(threads);
+        const auto spreadShare = [&](size_t share) {
+            return shares == perThread * size_t(threads)
+                       ? share % size_t(threads) * perThread + share / size_t(threads)
+                       : share;
+        };
+        RunGEDCOMShares(threads, shares, [&](size_t taken) {
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
             std::vector<std::pair<quint32, QStringList>> texts;
+            const size_t share = spreadShare(taken);
             const auto [from, to] = cut(lists.size(), shares, share);
             for (size_t l = from; l < to; ++l) {
-                settle.settleList(*lists[l], stays, targets[share], texts);
+                // The lists, their lines and the lines' values lie all over the heap:
+                // each is asked for a few lists ahead, once its address is known.
+                if (l + 8 < to) __builtin_prefetch(lists[l + 8]);
+                if (l + 4 < to) __builtin_prefetch(lists[l + 4]->constData());
+                if (l + 2 < to)
+                    for (const TKeptLine &line : std::as_const(*lists[l + 2]))
+                        __builtin_prefetch(line.value.constData());
+                settle.settleList(*lists[l], stays, targets[share], texts, ofHolders[share]);
                 apart.forget();
             }
         });
         for (const TKeptLines &lines : targets)
             ForgetKeptTargets(&lines);
     }
-    {
-        const size_t shares = sharesOf(size_t(pending.size()));
-        TPendingUnknownNote *const data = pending.data();
+    if (!nowhere.empty()) {
+        const size_t shares = sharesOf(nowhere.size());
         RunGEDCOMShares(threads, shares, [&](size_t share) {
             TNotesMadeApart apart(settle.stamp);
-            const auto [from, to] = cut(size_t(pending.size()), shares, share);
-            for (size_t i = from; i < to; ++i)
-                if (TPendingUnknownNote &p = data[i]; !p.into && live(p) && !p.noNote) {
-                    settle.makeNote(qsizetype(i), p.text ? std::move(*p.text) : QStringList());
-                    apart.forget();
-                }
+            const auto [from, to] = cut(nowhere.size(), shares, share);
+            for (size_t i = from; i < to; ++i) {
+                TPendingUnknownNote &p = pending[nowhere[i]];
+                settle.makeNote(nowhere[i], p.text ? std::move(*p.text) : QStringList());
+                apart.forget();
+            }
         });
     }
     // Each note goes where the answer "always" would have put it: among its holder's
     // notes, the tree's and those below a link. What that takes of the data, in file
     // order; the data itself goes first, so that the notes' lists take its memory.
-    struct TPlaced {
-        TRecordWithNotes *holder; // none for a note of its own
-        TNote *note;
-        int holderNotes;
-        int treeNotes;
-    };
-    std::vector<TPlaced> placed;
+    std::vector<TNote *> made = std::exchange(settle.made, {});
+    std::vector<int> treeNotesOf; // of the notes made, in file order, then in made
+    std::vector<TNoteOfHolder> ofSpread;
     {
-        std::vector<TNote *> made = std::exchange(settle.made, {});
-        placed.reserve(size_t(std::count_if(made.cbegin(), made.cend(), [](TNote *n) { return n; })));
+        treeNotesOf.reserve(size_t(std::count_if(made.cbegin(), made.cend(), [](TNote *n) { return n; })));
         int treeNotes = 0;
         for (qsizetype i = 0; i < pending.size(); ++i) {
             TNote *note = made[size_t(i)];
@@ -1038,54 +1111,45 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             const TPendingUnknownNote &p = pending.at(i);
             // Among the tree's notes, no note goes before the one made before it.
             treeNotes = std::max(p.treeNotes, treeNotes);
-            placed.push_back({p.holder >= 0 ? p.aheadHolder : nullptr, note, p.holderNotes, treeNotes});
+            made[treeNotesOf.size()] = note;
+            treeNotesOf.push_back(treeNotes);
+            if (p.holder >= 0 && p.aheadHolder && !settle.insertedWithList(p)) {
+                ++note->data.usage;
+                ofSpread.push_back({p.aheadHolder, note, p.holderNotes});
+            }
             if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
                 context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
         }
+        made.resize(treeNotesOf.size());
     }
     pending = {};
-    // By holder, in file order: a holder may have several entries (its data came
-    // between another's). Each holder's notes on one thread.
-    const size_t holderShares = sharesOf(placed.size());
-    std::vector<std::vector<quint32>> byHolder(holderShares);
-    for (size_t i = 0; i < placed.size(); ++i)
-        if (placed[i].holder) byHolder[holderShare(placed[i].holder, holderShares)].push_back(quint32(i));
-    const TPlaced *const data = placed.data();
-    RunGEDCOMShares(threads, holderShares, [&](size_t share) {
-        std::vector<quint32> &indexes = byHolder[share];
-        std::sort(indexes.begin(), indexes.end(), [data](quint32 a, quint32 b) {
-            return std::pair(data[a].holder, a) < std::pair(data[b].holder, b);
-        });
-        QList<std::pair<int, TNote *>> notesOfHolder;
-        for (size_t i = 0; i < indexes.size();) {
-            TRecordWithNotes *holder = data[indexes[i]].holder;
-            notesOfHolder.clear();
-            for (; i < indexes.size() && data[indexes[i]].holder == holder; ++i) {
-                const TPlaced &n = data[indexes[i]];
-                notesOfHolder.append(
-                    {std::max(n.holderNotes, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                     n.note});
-            }
-            holder->InsertNotes(notesOfHolder);
-        }
-        indexes = {};
+    // Each holder's notes on one thread: the lists' holders by the share that gathered
+    // them, the others (their data came in several places) on this one, gathered.
+    std::stable_sort(ofSpread.begin(), ofSpread.end(),
+                     [](const TNoteOfHolder &a, const TNoteOfHolder &b) {
+                         return std::less<>()(a.holder, b.holder);
+                     });
+    RunGEDCOMShares(threads, ofHolders.size() + 1, [&](size_t share) {
+        std::vector<TNoteOfHolder> &notes = share < ofHolders.size() ? ofHolders[share] : ofSpread;
+        insertNotesOfHolders(notes);
+        notes = {};
     });
-    if (TFamTree *tree = context.tree; tree && !placed.empty()) {
+    if (TFamTree *tree = context.tree; tree && !made.empty()) {
         // The new notes are not in the list yet: it grows by them, and from its end the
         // notes it had move up to make room where the new ones go.
         QList<TNote *> &list = tree->Notes;
         const qsizetype had = list.size();
         qsizetype old = had;
-        list.reserve(had + qsizetype(placed.size()));
-        list.resize(had + qsizetype(placed.size()));
+        list.reserve(had + qsizetype(made.size()));
+        list.resize(had + qsizetype(made.size()));
         TNote **const notes = list.data();
         qsizetype to = list.size();
-        for (size_t i = placed.size(); i-- > 0;) {
+        for (size_t i = made.size(); i-- > 0;) {
             // Its place: after the notes the tree had then, before the next new one.
-            const qsizetype before = std::min<qsizetype>(data[i].treeNotes, had);
+            const qsizetype before = std::min<qsizetype>(treeNotesOf[i], had);
             while (old > before)
                 notes[--to] = notes[--old];
-            notes[--to] = data[i].note;
+            notes[--to] = made[i];
         }
     }
 }

@@ -343,7 +343,6 @@ void TRecordWithNotes::InsertNotes(const QList<std::pair<int, TNote *>> &notes)
         for (; at < list.size() && at < before; ++at)
             merged.append(list.at(at));
         merged.append(note);
-        ++note->data.usage;
     }
     for (; at < list.size(); ++at)
         merged.append(list.at(at));

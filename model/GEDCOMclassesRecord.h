@@ -193,8 +193,12 @@ public:
     // The same for every note of notes, in one pass over the record's notes.
     void DropNotes(const QSet<const TNote *> &notes);
     // Adds new notes, each before the note at the index given among the notes the
-    // record had (in ascending order; the end past the last), in one pass.
+    // record had (in ascending order; the end past the last), in one pass. Each note
+    // counts the record among its holders already (usage): whoever made it counted
+    // while it was at hand.
     void InsertNotes(const QList<std::pair<int, TNote *>> &notes);
+    // Asks for the memory InsertNotes reads first, ahead of many records' inserts.
+    void PrefetchNotes() const { __builtin_prefetch(&FNotes); }
     // Puts to in the place of from (a stand-in that is about to be freed: its usage
     // count is left as it is).
     void ReplaceNote(TNote *from, TNote *to);
