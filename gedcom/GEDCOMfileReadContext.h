@@ -149,7 +149,8 @@ struct TPendingKeptLink {
     TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
     qsizetype at = 0;                       // the size of holder's kept lines then
     // The link line as read (level 1; the tag shared by the read) and the lines below
-    // it, from level 2.
+    // it, from level 2. A note or media link's value of just the id between at signs
+    // is not kept (null): the id is the entry's key.
     QString tag;
     QString value;
     TKeptLines below;
