@@ -244,6 +244,10 @@ public:
         : TRecordWithMMandNotes(tree)
     {
     }
+    TRecordWithMMandNotesAndSources(TFamTree *tree, double creation)
+        : TRecordWithMMandNotes(tree, creation)
+    {
+    }
     ~TRecordWithMMandNotesAndSources() override;
 
     bool Empty() override;
