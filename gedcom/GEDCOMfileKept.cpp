@@ -228,48 +228,6 @@ void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord
 
 } // namespace
 
-TKeptLinkHolders &TKeptLinkHolders::operator=(TKeptLinkHolders &&other) noexcept
-{
-    if (this == &other) return *this;
-    TFamTree *tree = other.WatchedTree();
-    Clear();
-    entries = std::exchange(other.entries, {});
-    ended = std::exchange(other.ended, {});
-    other.WatchTree(nullptr);
-    WatchTree(tree);
-    return *this;
-}
-
-int TKeptLinkHolders::Add(TRecord *holder)
-{
-    // The last entry again, unless its holder ended since and this one took its place.
-    if (entries.isEmpty() || entries.constLast().holder != holder ||
-        !Live(int(entries.size() - 1))) {
-        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
-        entries.append({holder, RecordKey(holder)});
-    }
-    return int(entries.size() - 1);
-}
-
-TRecord *TKeptLinkHolders::Live(int index) const
-{
-    if (index < 0 || index >= entries.size()) return nullptr;
-    const TEntry &e = entries.at(index);
-    return ended.value(e.key, -1) > index ? nullptr : e.holder;
-}
-
-void TKeptLinkHolders::Clear()
-{
-    WatchTree(nullptr);
-    entries = {};
-    ended = {};
-}
-
-void TKeptLinkHolders::RecordEnding(const void *record)
-{
-    if (!entries.isEmpty()) ended.insert(record, entries.size());
-}
-
 void TakeGEDCOMLinkHolder(TGedReadContext &context, TPendingKeptLink &link, TRecord *holder)
 {
     link.holder = {&context.KeptLinkHolders, context.KeptLinkHolders.Add(holder)};
