@@ -228,48 +228,6 @@ void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord
 
 } // namespace
 
-TKeptLinkHolders &TKeptLinkHolders::operator=(TKeptLinkHolders &&other) noexcept
-{
-    if (this == &other) return *this;
-    TFamTree *tree = other.WatchedTree();
-    Clear();
-    entries = std::exchange(other.entries, {});
-    ended = std::exchange(other.ended, {});
-    other.WatchTree(nullptr);
-    WatchTree(tree);
-    return *this;
-}
-
-int TKeptLinkHolders::Add(TRecord *holder)
-{
-    // The last entry again, unless its holder ended since and this one took its place.
-    if (entries.isEmpty() || entries.constLast().holder != holder ||
-        !Live(int(entries.size() - 1))) {
-        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
-        entries.append({holder, RecordKey(holder)});
-    }
-    return int(entries.size() - 1);
-}
-
-TRecord *TKeptLinkHolders::Live(int index) const
-{
-    if (index < 0 || index >= entries.size()) return nullptr;
-    const TEntry &e = entries.at(index);
-    return ended.value(e.key, -1) > index ? nullptr : e.holder;
-}
-
-void TKeptLinkHolders::Clear()
-{
-    WatchTree(nullptr);
-    entries = {};
-    ended = {};
-}
-
-void TKeptLinkHolders::RecordEnding(const void *record)
-{
-    if (!entries.isEmpty()) ended.insert(record, entries.size());
-}
-
 void TakeGEDCOMLinkHolder(TGedReadContext &context, TPendingKeptLink &link, TRecord *holder)
 {
     link.holder = {&context.KeptLinkHolders, context.KeptLinkHolders.Add(holder)};
@@ -281,7 +239,8 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     if (!holder || !trie || !context.tree) return;
     const QStringView value = context.line.value.trimmed();
     if (!IsGEDCOMPointer(value)) return;
-    TStringHashTableEntry *entry = trie->Add(XrefKey(value), 0);
+    const QByteArray key = XrefKey(value);
+    TStringHashTableEntry *entry = trie->Add(key, 0);
     if (!entry) return;
     TPendingKeptLink link;
     if (context.feed)
@@ -303,7 +262,14 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     } else {
         link.tag = tagAs.isEmpty() ? context.sharedTexts.get(GEDCOMTagText(context, context.line.tag))
                                    : context.sharedTexts.get(tagAs);
-        link.value = value.toString();
+        // Nearly every link names a record, and then its line is not needed. The ids of
+        // links to notes and media objects are found again (idsOfLinks).
+        const bool idFound = trie == context.tree->Notes.IDhashTable.get() ||
+                             trie == context.tree->Multimedias.IDhashTable.get();
+        const bool justTheId = idFound && value.size() == key.size() + 2 && value.front() == u'@' &&
+                               value.back() == u'@' &&
+                               value.sliced(1, key.size()) == QLatin1StringView(key);
+        if (!justTheId) link.value = value.toString();
     }
     context.PendingKeptLinks.append(std::move(link));
 }
@@ -445,6 +411,32 @@ struct TSettledLinks {
     QList<bool> removed;    // per kept line: an anchor taken and the lines below it
 };
 
+// The ids of the links that name nothing and kept no value (see TPendingKeptLink), by
+// entry: one walk over the tries such links name records of.
+using TLinkIds = QHash<const TStringHashTableEntry *, QByteArray>;
+TLinkIds idsOfLinks(const TGedReadContext &context, const QList<TPendingKeptLink> &links,
+                    const QList<TSettledLinks> &holders)
+{
+    TLinkIds ids;
+    for (const TSettledLinks &plan : holders)
+        for (const qsizetype i : plan.links)
+            if (links.at(i).value.isNull()) ids.insert(links.at(i).entry, {});
+    if (ids.isEmpty() || !context.tree) return ids;
+    for (const TStringHashTable *trie :
+         {context.tree->Notes.IDhashTable.get(), context.tree->Multimedias.IDhashTable.get()})
+        if (trie)
+            trie->WalkKeys([&ids](const QByteArray &key, const TStringHashTableEntry *node) {
+                if (const auto it = ids.find(node); it != ids.end()) *it = key;
+            });
+    return ids;
+}
+
+// The value of link's line as read.
+QString linkValue(const TPendingKeptLink &link, const TLinkIds &ids)
+{
+    return link.value.isNull() ? u'@' + QString::fromLatin1(ids.value(link.entry)) + u'@' : link.value;
+}
+
 // From the last link: the anchor a link takes is the first for its tag (or another
 // form of it, "REPOSITORY" for "REPO") and value from where the link was read that no
 // later link took; the notes marked below an anchor taken with its lines go. The lines
@@ -453,7 +445,7 @@ struct TSettledLinks {
 // the lines below an anchor before them. Kept lines only grow while a file is read, so
 // a link's place lies within its holder's lines and not before that of an earlier link.
 void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
-               TSettledLinks &plan)
+               const TLinkIds &ids, TSettledLinks &plan)
 {
     const TKeptLines &kept = *plan.kept;
     const qsizetype size = kept.size();
@@ -496,7 +488,7 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
     for (qsizetype n = plan.links.size() - 1; n >= 0; --n) {
         const TPendingKeptLink &link = pending.at(plan.links.at(n));
         qsizetype anchor = -1;
-        if (const auto it = anchors.find({tagKey(link.tag), link.value.trimmed()}); it != anchors.end()) {
+        if (const auto it = anchors.find({tagKey(link.tag), linkValue(link, ids).trimmed()}); it != anchors.end()) {
             TAnchors &a = *it;
             const qsizetype from =
                 std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();
@@ -522,8 +514,8 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
     }
 }
 
-// The holder's kept lines with those of its links (made: the lines of each pending
-// link that puts lines in).
+// The holder's kept lines with those of its links (made: the lines of each link that
+// puts lines in, at the index plan.links then gives).
 void putLinksIn(const TSettledLinks &plan, QList<TKeptLines> &made)
 {
     TKeptLines &kept = *plan.kept;
@@ -547,9 +539,13 @@ void SettleGEDCOMLinks(TGedReadContext &context)
 {
     const QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
     context.LinkWithLinesBelow = -1;
-    // The links that name nothing, by holder.
+    // The links that name nothing, by holder, and in file order: each with its holder
+    // and its place among the holder's (a file's links nearly all name records).
     QList<TSettledLinks> holders;
-    QList<qsizetype> holderOf(links.size(), -1);
+    struct TNothing {
+        qsizetype link, holder, number;
+    };
+    QList<TNothing> nothing;
     {
         QHash<const TRecord *, qsizetype> index;
         for (qsizetype i = 0; i < links.size(); ++i) {
@@ -557,32 +553,35 @@ void SettleGEDCOMLinks(TGedReadContext &context)
             TRecord *holder = link.holder.get();
             if (!holder || link.entry->ptr() || link.tag.isEmpty()) continue;
             const auto it = index.constFind(holder);
+            qsizetype h = 0;
             if (it != index.cend()) {
-                holderOf[i] = *it;
+                h = *it;
             } else {
-                holderOf[i] = holders.size();
+                h = holders.size();
                 index.insert(holder, holders.size());
                 holders.append({holder, &holder->KeptLinesToFill(), {}, {}, {}, {}, {}});
             }
-            holders[holderOf.at(i)].links.append(i);
+            nothing.append({i, h, holders.at(h).links.size()});
+            holders[h].links.append(i);
         }
     }
-    QList<qsizetype> linkNumber(links.size(), -1); // the link's place among its holder's
     TNotesBelowLinks drops;
-    for (TSettledLinks &plan : holders) {
-        planLinks(drops, links, plan);
-        for (qsizetype n = 0; n < plan.links.size(); ++n)
-            linkNumber[plan.links.at(n)] = n;
-    }
+    const TLinkIds ids = idsOfLinks(context, links, holders);
+    for (TSettledLinks &plan : holders)
+        planLinks(drops, links, ids, plan);
     // The lines are made from the last link, guards numbered in that order.
-    QList<TKeptLines> made(links.size());
-    for (qsizetype i = links.size() - 1; i >= 0; --i) {
-        if (holderOf.at(i) < 0 || !holders.at(holderOf.at(i)).putIn.at(linkNumber.at(i))) continue;
+    QList<TKeptLines> made(nothing.size());
+    for (qsizetype k = nothing.size() - 1; k >= 0; --k) {
+        const auto [i, h, n] = nothing.at(k);
+        TSettledLinks &plan = holders[h];
+        if (!plan.putIn.at(n)) continue;
         const TPendingKeptLink &link = links.at(i);
-        made[i].append(MakeKeptLine(context, 1, link.tag, link.value));
+        // Where putLinksIn finds the lines: the link's index gives way to theirs.
+        plan.links[n] = k;
+        made[k].append(MakeKeptLine(context, 1, link.tag, linkValue(link, ids)));
         for (const TKeptLine &l : link.below)
-            made[i].append(MakeKeptLine(context, l.level, l.tag, l.value));
-        dropNotesBelow(drops, links.at(i));
+            made[k].append(MakeKeptLine(context, l.level, l.tag, l.value));
+        dropNotesBelow(drops, link);
     }
     for (const TSettledLinks &plan : holders)
         putLinksIn(plan, made);

@@ -294,47 +294,6 @@ bool HoldsUnknownData(const TGedReadContext &context, const TRecordWithNotes *ho
                         : p.holder >= 0 && context.PendingHolders.Live(p.holder) == holder;
 }
 
-TPendingHolders &TPendingHolders::operator=(TPendingHolders &&other) noexcept
-{
-    if (this == &other) return *this;
-    TFamTree *tree = other.WatchedTree();
-    Clear();
-    entries = std::exchange(other.entries, {});
-    ended = std::exchange(other.ended, {});
-    other.WatchTree(nullptr);
-    WatchTree(tree);
-    return *this;
-}
-
-int TPendingHolders::Add(TRecordWithNotes *holder)
-{
-    // The last entry again, unless its holder ended since and this one took its place.
-    if (entries.isEmpty() || entries.constLast().holder != holder ||
-        !Live(int(entries.size() - 1))) {
-        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
-        entries.append({holder, RecordKey(holder)});
-    }
-    return int(entries.size() - 1);
-}
-
-TRecordWithNotes *TPendingHolders::Live(int index) const
-{
-    const TEntry &e = entries.at(index);
-    return ended.value(e.key, -1) > index ? nullptr : e.holder;
-}
-
-void TPendingHolders::Clear()
-{
-    WatchTree(nullptr);
-    entries = {};
-    ended = {};
-}
-
-void TPendingHolders::RecordEnding(const void *record)
-{
-    if (!entries.isEmpty()) ended.insert(record, entries.size());
-}
-
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
 {
     // As a value is: a byte of a UTF-8 file that is no UTF-8 is read as Windows-1252, not

@@ -42,6 +42,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -425,6 +426,28 @@ struct TLinkShare {
     std::vector<TLinkDeferred> deferred;
 };
 
+// Calls named(other) for each person but indi whose records the linking of indi
+// changes or reads: the persons it names in associations and, with attendees, the
+// attendees of its events. True when indi has associations.
+template <class Named>
+bool eachPersonLinked(const TIndividual *indi, bool attendees, const Named &named)
+{
+    const TIndividualTempImport *imp = indi->TempImport();
+    const bool associated = imp && imp->Asso;
+    if (associated)
+        for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+            if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject); other && other != indi)
+                named(other);
+    for (int e = 0, n = attendees ? indi->EventCount() : 0; e < n; ++e) {
+        const TEventXREF *xrec = indi->Event(e)->xrec();
+        if (!xrec || !xrec->HASHwitnesses) continue;
+        for (const TStringHashTableEntry *entry : std::as_const(*xrec->HASHwitnesses))
+            if (const auto *other = ResolvedRecord<TIndividual>(entry); other && other != indi)
+                named(other);
+    }
+    return associated;
+}
+
 // The persons read that name another person or a family in an association, or
 // another person attending an event (with attendees), and the persons they name;
 // looked for on threads threads.
@@ -440,22 +463,10 @@ std::unordered_set<const TIndividual *> personsLinkingPersons(TFamTree &tree, in
         std::vector<const TIndividual *> &persons = found[part];
         for (int i = from; i < to; ++i) {
             const TIndividual *indi = tree.INDIviduals.at(i);
-            const TIndividualTempImport *imp = indi->TempImport();
             const size_t before = persons.size();
-            if (imp && imp->Asso) {
-                persons.push_back(indi);
-                for (const TAssoTemp *asso : std::as_const(*imp->Asso))
-                    if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
-                        persons.push_back(other);
-            }
-            for (int e = 0, n = attendees ? indi->EventCount() : 0; e < n; ++e) {
-                const TEventXREF *xrec = indi->Event(e)->xrec();
-                if (!xrec || !xrec->HASHwitnesses) continue;
-                for (const TStringHashTableEntry *entry : std::as_const(*xrec->HASHwitnesses))
-                    if (const auto *other = ResolvedRecord<TIndividual>(entry); other && other != indi)
-                        persons.push_back(other);
-            }
-            if (persons.size() > before) persons.push_back(indi);
+            const bool associated = eachPersonLinked(
+                indi, attendees, [&persons](const TIndividual *other) { persons.push_back(other); });
+            if (associated || persons.size() > before) persons.push_back(indi);
         }
     });
     std::unordered_set<const TIndividual *> persons;
@@ -482,19 +493,79 @@ void spliceDeferred(TLinkShare &share, size_t TLinkDeferred::*before,
     items = std::move(out);
 }
 
-// Links the persons the shares left out, in file order, each keeping what it made,
-// what citations it gave their sources and what it gave places (the witness events it
-// makes at once); then puts that into its share where the person stands.
-void linkDeferred(std::vector<TLinkShare> &shares, double stamp)
+// Links the persons the shares left out, each keeping what it made, what citations it
+// gave their sources, what it gave places and the notes it made (the witness events it
+// makes at once); then puts that into its share where the person stands. Persons whose
+// linking changes or reads one another's records link on one thread in file order,
+// apart from all others: on threads threads. An association with a family, whose
+// linking changes the family, makes all link on this thread.
+void linkDeferred(std::vector<TLinkShare> &shares, TFamTree &tree, bool attendees, int threads)
 {
-    for (TLinkShare &share : shares) {
-        if (share.deferred.empty()) continue;
+    const double stamp = tree.LoadingStamp();
+    std::vector<TLinkDeferred *> all; // in file order
+    for (TLinkShare &share : shares)
         for (TLinkDeferred &d : share.deferred) {
             d.linking.stamp = stamp;
-            d.person->XRef(&d.linking);
-            for (const auto &[event, attendee] : d.linking.attended)
-                MakeWitnessEvent(event, attendee);
+            all.push_back(&d);
         }
+    if (all.empty()) return;
+    std::unordered_map<const TIndividual *, size_t> slot;
+    slot.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        slot.emplace(all[i]->person, i);
+    // The persons that change one another, as sets joined by their roots.
+    std::vector<size_t> root(all.size());
+    std::iota(root.begin(), root.end(), size_t(0));
+    const auto find = [&root](size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    bool oneThread = threads < 2;
+    for (size_t i = 0; i < all.size() && !oneThread; ++i) {
+        const TIndividual *indi = all[i]->person;
+        if (const TIndividualTempImport *imp = indi->TempImport(); imp && imp->Asso)
+            for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+                if (ResolvedRecord<TFamily>(asso->HASHobject)) oneThread = true;
+        eachPersonLinked(indi, attendees, [&](const TIndividual *other) {
+            const auto it = slot.find(other);
+            if (it == slot.end()) {
+                oneThread = true;
+                return;
+            }
+            const size_t a = find(i), b = find(it->second);
+            root[std::max(a, b)] = std::min(a, b);
+        });
+    }
+    const auto link = [](TLinkDeferred &d) {
+        d.person->XRef(&d.linking);
+        for (const auto &[event, attendee] : d.linking.attended)
+            MakeWitnessEvent(event, attendee, &d.linking);
+    };
+    if (oneThread) {
+        for (TLinkDeferred *d : all)
+            link(*d);
+    } else {
+        // Each set in file order, the sets in the order of their first persons.
+        std::vector<std::vector<TLinkDeferred *>> sets;
+        std::vector<size_t> setOf(all.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            size_t &set = setOf[find(i)];
+            if (set == all.size()) {
+                set = sets.size();
+                sets.emplace_back();
+            }
+            sets[set].push_back(all[i]);
+        }
+        runShares(threads, sets.size(), [&sets, &link](size_t set) {
+            for (TLinkDeferred *d : sets[set])
+                link(*d);
+        });
+    }
+    for (TLinkDeferred *d : all)
+        d->linking.TakeNotes(&tree);
+    for (TLinkShare &share : shares) {
+        if (share.deferred.empty()) continue;
         spliceDeferred(share, &TLinkDeferred::madeBefore, &TLinking::made);
         spliceDeferred(share, &TLinkDeferred::citedBefore, &TLinking::cited);
         spliceDeferred(share, &TLinkDeferred::placesBefore, &TLinking::places);
@@ -601,6 +672,7 @@ void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShar
         TLinking &linking = share.linking;
         for (TSource *source : linking.made)
             tree.SOURces.append(source);
+        linking.TakeNotes(&tree);
         for (const auto &[event, attendee] : linking.attended)
             MakeWitnessEvent(event, attendee);
         for (TLinking::TPlaceFacts &facts : linking.places) {
@@ -653,7 +725,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             }
             indi->XRef(&share.linking);
         });
-    if (!linkingOthers.empty()) linkDeferred(persons, tree.LoadingStamp());
+    if (!linkingOthers.empty()) linkDeferred(persons, tree, context.AttendeeLinks, threads);
     applyShares(context, tree, persons, linksToNothing, threads);
 
     ReportGEDCOMProgress(context, 95);

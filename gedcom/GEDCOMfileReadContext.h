@@ -80,27 +80,58 @@ struct TPendingUnknownNote {
 // Moved as bytes when the list grows: a read may hold a million of them.
 Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);
 
-// The holders of unknown data waiting for the answer, in file order (one entry for
+// Records that hold data of a read until it settles, in file order (one entry for
 // data of one holder that comes together). A holder freed meanwhile takes its data
 // with it: the holders are watched, not guarded one by one.
-class TPendingHolders final : public TRecordWatcher
+template <class T> class TWatchedHolders final : public TRecordWatcher
 {
 public:
-    TPendingHolders() = default;
-    TPendingHolders(TPendingHolders &&other) noexcept { *this = std::move(other); }
-    TPendingHolders &operator=(TPendingHolders &&other) noexcept;
-    // The index of holder's entry: the last one again for the same holder.
-    int Add(TRecordWithNotes *holder);
+    TWatchedHolders() = default;
+    TWatchedHolders(TWatchedHolders &&other) noexcept { *this = std::move(other); }
+    TWatchedHolders &operator=(TWatchedHolders &&other) noexcept
+    {
+        if (this == &other) return *this;
+        TFamTree *tree = other.WatchedTree();
+        Clear();
+        entries = std::exchange(other.entries, {});
+        ended = std::exchange(other.ended, {});
+        other.WatchTree(nullptr);
+        WatchTree(tree);
+        return *this;
+    }
+    // The index of holder's entry: the last one again for the same holder, unless it
+    // ended since and this one took its place.
+    int Add(T *holder)
+    {
+        if (entries.isEmpty() || entries.constLast().holder != holder || !Live(int(entries.size() - 1))) {
+            if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
+            entries.append({holder, RecordKey(holder)});
+        }
+        return int(entries.size() - 1);
+    }
     // The holder of an entry; nil once it was freed.
-    TRecordWithNotes *Live(int index) const;
-    void Clear();
+    T *Live(int index) const
+    {
+        if (index < 0 || index >= entries.size()) return nullptr;
+        const TEntry &e = entries.at(index);
+        return ended.value(e.key, -1) > index ? nullptr : e.holder;
+    }
+    void Clear()
+    {
+        WatchTree(nullptr);
+        entries = {};
+        ended = {};
+    }
 
 protected:
-    void RecordEnding(const void *record) override;
+    void RecordEnding(const void *record) override
+    {
+        if (!entries.isEmpty()) ended.insert(record, entries.size());
+    }
 
 private:
     struct TEntry {
-        TRecordWithNotes *holder;
+        T *holder;
         const void *key;
     };
     QList<TEntry> entries;
@@ -108,34 +139,11 @@ private:
     // made before that number named it, one made after names another record there.
     QHash<const void *, qsizetype> ended;
 };
-
-// The holders of the links kept until the whole file was read, in file order (one
-// entry for the links of one holder that come together). A read may keep a million
-// such links: the holders are watched, not guarded one by one.
-class TKeptLinkHolders final : public TRecordWatcher
-{
-public:
-    TKeptLinkHolders() = default;
-    TKeptLinkHolders(TKeptLinkHolders &&other) noexcept { *this = std::move(other); }
-    TKeptLinkHolders &operator=(TKeptLinkHolders &&other) noexcept;
-    // The index of holder's entry: the last one again for the same holder.
-    int Add(TRecord *holder);
-    // The holder of an entry; nil once it was freed.
-    TRecord *Live(int index) const;
-    void Clear();
-
-protected:
-    void RecordEnding(const void *record) override;
-
-private:
-    struct TEntry {
-        TRecord *holder;
-        const void *key;
-    };
-    QList<TEntry> entries;
-    // The records freed while watched, each with the number of entries then.
-    QHash<const void *, qsizetype> ended;
-};
+// The holders of unknown data waiting for the answer.
+using TPendingHolders = TWatchedHolders<TRecordWithNotes>;
+// The holders of the links kept until the whole file was read (a read may keep a
+// million such links).
+using TKeptLinkHolders = TWatchedHolders<TRecord>;
 
 // A link a record reader read that the model holds only when it names a record of
 // its kind once the whole file was read (see KeepGEDCOMLinkUntilResolved).
@@ -149,7 +157,8 @@ struct TPendingKeptLink {
     TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
     qsizetype at = 0;                       // the size of holder's kept lines then
     // The link line as read (level 1; the tag shared by the read) and the lines below
-    // it, from level 2.
+    // it, from level 2. A note or media link's value of just the id between at signs
+    // is not kept (null): the id is the entry's key.
     QString tag;
     QString value;
     TKeptLines below;

@@ -351,9 +351,10 @@ void unpackPhysicalDescription(QString &eventtype)
 
 } // namespace
 
-void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee)
+void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee, const TLinking *linking)
 {
-    auto *we = new TEvent(attendee->indi->Tree());
+    auto *we = linking ? new TEvent(attendee->indi->Tree(), linking->stamp)
+                       : new TEvent(attendee->indi->Tree());
     we->code = evWITN;
     we->SetWitnessed(attended);
     attendee->indi->AddEvent(we);

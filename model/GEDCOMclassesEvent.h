@@ -129,6 +129,8 @@ class TEvent : public TRecordWithMMandNotesAndSources,
 {
 public:
     explicit TEvent(TFamTree *tree = CurrentTree()) : TRecordWithMMandNotesAndSources(tree) {}
+    // Made while records link on several threads, with the linking's creation stamp.
+    TEvent(TFamTree *tree, double creation) : TRecordWithMMandNotesAndSources(tree, creation) {}
     // Frees the attendees with their witness events; a witness event takes its
     // attendee record out of the attended event.
     ~TEvent() override;

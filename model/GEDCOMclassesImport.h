@@ -114,9 +114,16 @@ struct TLinking {
         bool Apply(TFamTree *tree);
     };
     std::vector<TPlaceFacts> places;
+    // Notes made for the records linked (an association the model has no relation
+    // for), in the order made; in the tree's list of notes only once the reading thread
+    // takes them (TakeNotes).
+    std::vector<TNote *> notes;
+    // Enters the notes made in their tree's list.
+    void TakeNotes(TFamTree *tree);
 };
-// The witness event of attendee in the attendee's events, for the event attended.
-void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee);
+// The witness event of attendee in the attendee's events, for the event attended;
+// made with the creation stamp of linking when one is given.
+void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee, const TLinking *linking = nullptr);
 
 // Enters id with record as payload and returns its entry; a later record with the
 // same id takes the entry over. None without a trie or for an empty id.

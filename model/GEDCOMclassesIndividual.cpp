@@ -837,9 +837,10 @@ constexpr TFamilyRelationWord FamilyRelationWords[] = {
     {"MOTHER-UNCERTAIN", false, true, csUnsecured},
 };
 
-void addNoteLine(TIndividual *indi, const QString &line)
+// linking: as for XRef.
+void addNoteLine(TIndividual *indi, const QString &line, TLinking *linking)
 {
-    auto *note = new TNote({}, indi->Tree());
+    auto *note = linking ? new TNote(indi->Tree(), *linking) : new TNote({}, indi->Tree());
     note->Text.append(line);
     indi->AddNote(note);
 }
@@ -870,7 +871,7 @@ TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
     return link;
 }
 
-void applyFamilyRelation(TIndividual *indi, TFamily *fam, const QString &relation)
+void applyFamilyRelation(TIndividual *indi, TFamily *fam, const QString &relation, TLinking *linking)
 {
     for (const TFamilyRelationWord &w : FamilyRelationWords) {
         if (relation != QLatin1String(w.text)) continue;
@@ -880,16 +881,19 @@ void applyFamilyRelation(TIndividual *indi, TFamily *fam, const QString &relatio
         }
         return;
     }
-    addNoteLine(indi,
-                QStringLiteral("unknown relation: ") + relation + QStringLiteral(" to family "));
+    addNoteLine(indi, QStringLiteral("unknown relation: ") + relation + QStringLiteral(" to family "),
+                linking);
 }
 
 // R stood godparent at indi's christening: a witness event in R's own events.
-void addGodparent(TIndividual *indi, TIndividual *godparent)
+void addGodparent(TIndividual *indi, TIndividual *godparent, const TLinking *linking)
 {
+    const auto newEvent = [linking](TFamTree *tree) {
+        return linking ? new TEvent(tree, linking->stamp) : new TEvent(tree);
+    };
     TEvent *chr = indi->FindPrimary(evCHR);
     if (!chr) {
-        chr = new TEvent(indi->Tree());
+        chr = newEvent(indi->Tree());
         chr->code = evCHR;
         indi->AddEvent(chr);
     }
@@ -897,7 +901,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
     w->indi = godparent;
     w->code = wiGodParent;
     w->witnessedrec = indi;
-    auto *we = new TEvent(godparent->Tree());
+    auto *we = newEvent(godparent->Tree());
     we->code = evWITN;
     we->SetWitnessed(chr);
     w->witnessevent = we;
@@ -905,7 +909,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
     chr->AttendantsAlloc().append(w);
 }
 
-void resolveAssociation(TIndividual *indi, const TAssoTemp &asso)
+void resolveAssociation(TIndividual *indi, const TAssoTemp &asso, TLinking *linking)
 {
     const QString &t = asso.relation;
     if (auto *person = ResolvedRecord<TIndividual>(asso.HASHobject)) {
@@ -918,13 +922,13 @@ void resolveAssociation(TIndividual *indi, const TAssoTemp &asso)
             QStringLiteral("GODFATHER"), QStringLiteral("PATE"), QStringLiteral("TAUFPATE"),
             QStringLiteral("TAUFPATIN")};
         if (godparentWords.contains(UpperCaseLatin1(t))) {
-            addGodparent(indi, person);
+            addGodparent(indi, person, linking);
             return;
         }
-        addNoteLine(indi, QStringLiteral("unknown relation: ") + t + QStringLiteral(" to ") +
-                              person->name());
+        addNoteLine(indi, QStringLiteral("unknown relation: ") + t + QStringLiteral(" to ") + person->name(),
+                    linking);
     } else if (auto *fam = ResolvedRecord<TFamily>(asso.HASHobject)) {
-        applyFamilyRelation(indi, fam, t);
+        applyFamilyRelation(indi, fam, t, linking);
     }
 }
 
@@ -991,12 +995,12 @@ void TIndividual::XRef(TLinking *linking)
             if (!asso->relation.startsWith(implied)) stated.insert(asso->HASHobject);
         for (const TAssoTemp *asso : std::as_const(*imp->Asso)) {
             if (!asso->relation.startsWith(implied)) {
-                resolveAssociation(this, *asso);
+                resolveAssociation(this, *asso, linking);
             } else if (!stated.contains(asso->HASHobject)) {
                 TAssoTemp plain;
                 plain.HASHobject = asso->HASHobject;
                 plain.relation = asso->relation.mid(implied.size());
-                resolveAssociation(this, plain);
+                resolveAssociation(this, plain, linking);
             }
         }
         imp->Asso.reset();

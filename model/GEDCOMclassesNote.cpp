@@ -26,6 +26,19 @@ TNote::TNote(const QByteArray &id, TFamTree *tree)
     if (tree->Notes.IDhashTable && !id.isEmpty()) tree->Notes.IDhashTable->AddPointer(id, this);
 }
 
+TNote::TNote(TFamTree *tree, TLinking &linking) : TRecord(tree, linking.stamp)
+{
+    linking.notes.push_back(this);
+}
+
+void TLinking::TakeNotes(TFamTree *tree)
+{
+    if (tree)
+        for (TNote *note : notes)
+            tree->Notes.append(note);
+    notes.clear();
+}
+
 TNote::~TNote()
 {
     AnnounceRecordEnd(Tree(), this);

@@ -30,6 +30,9 @@ class TNote : public TRecord,
 public:
     // Joins its tree's note list and, while a file is read, its id trie.
     explicit TNote(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
+    // A note without id made while records link on several threads: in linking's notes
+    // instead of the tree's list (TLinking::TakeNotes enters it).
+    TNote(TFamTree *tree, TLinking &linking);
     ~TNote() override;
 
     // First line, with " ..." when there are more lines or it was cut to width.

@@ -248,6 +248,10 @@ public:
         : TRecordWithMMandNotes(tree)
     {
     }
+    TRecordWithMMandNotesAndSources(TFamTree *tree, double creation)
+        : TRecordWithMMandNotes(tree, creation)
+    {
+    }
     ~TRecordWithMMandNotesAndSources() override;
 
     bool Empty() override;

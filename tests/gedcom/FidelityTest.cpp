@@ -873,6 +873,9 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
         {"links of an event to nothing and to a person",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n2 NOTE @N9@\n2 OBJE @I1@\n3 _CROP x",
          {"1 BIRT", "2 DATE 1900", "2 NOTE @N9@", "2 OBJE @I1@", "3 _CROP x"}},
+        {"note and media links to nothing written otherwise than as an id between at signs",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N\xc3\xa4" "9@\n1 OBJE @M9@\n1 OBJE @M 8@\n1 NOTE @N9@\n",
+         {"0 @I1@ INDI", "1 NOTE @N\u00e49@", "1 OBJE @M9@", "1 OBJE @M 8@", "1 NOTE @N9@"}},
         {"links of a person to nothing and to a note",
          "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M9@\n1 NOTE @I1@\n1 ASSO @I9@\n2 RELA Godfather\n"
          "1 ASSO @N1@\n2 RELA Friend\n0 @N1@ NOTE text",
