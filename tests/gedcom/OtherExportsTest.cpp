@@ -254,8 +254,6 @@ const TOpenLoss openLosses[] = {
     {"indi-numbers.ged", "INDI._CREAT"},
     {"indi-numbers.ged", "INDI._CREAT.DATE"},
     {"labelled-notes.ged", "INDI.NOTE"},
-    {"notes.ged", "INDI._DIVERSES.DATE"},
-    {"notes.ged", "INDI._DIVERSES.DATE.NOTE"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
     {"sources-tasks.ged", "_TODO._AUTO"},
 };
