@@ -532,17 +532,18 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
             if (!event) return false;
             break;
         // An event's values the writer writes as lines of their own: what stood below
-        // one goes back below it.
+        // one goes back below it, but for a CONC line, which would go on with the value
+        // at the next read.
         case tagCAUS: case tagAGNC: case tagAGE: case tagTEMP: case tagTYPE: case tagFAX:
         case tagPHON:
-            if (!event) return false;
+            if (!event || context.levelTagCodes[level] == tagCONC) return false;
             break;
         case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML:
-            if (!event) return false;
+            if (!event || context.levelTagCodes[level] == tagCONC) return false;
             tag = QStringLiteral("EMAIL"); // as the writer writes them
             return true;
         case tagURL: case tagWWW:
-            if (!event) return false;
+            if (!event || context.levelTagCodes[level] == tagCONC) return false;
             tag = QStringLiteral("WWW");
             return true;
         case tagDATA:

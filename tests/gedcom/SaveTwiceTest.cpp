@@ -854,7 +854,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"an event's fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
          "3 CITY Kiel\n2 EMAIL a@b.de\n3 CONC .x\n1 PHON 77\n2 PLAC Ulm\n1 BIRT\n2 DATE 1850\n"
-         "2 CAUS Fever\n3 DATE 2 FEB 1851\n"
+         "2 CAUS Fever\n3 DATE 2 FEB 1851\n2 AGNC Registry\n3 _X y\n3 CONC deeper\n"
          "2 FAX 777\n3 PLAC Rome\n2 ADDR Street 5\n3 PHON 9\n4 DATE 1852\n2 RELI Catholic\n"
          "3 AGE 30\n2 _UID 123\n3 TYPE Odd\n2 DATE 1850\n3 PLAC Pisa\n1 DEAT\n2 TYPE Sudden\n"
          "3 CAUS Heart\n2 AGE 80\n3 AGNC Office",
@@ -874,7 +874,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"3 CAUS Heart"_qs,
                                             u"2 AGE 80y"_qs, u"3 AGNC Office"_qs}));
              // Below a contact of an address, or a religion, they become notes.
-             for (const char *text : {"DATE 1 JAN 1900", "CITY Kiel", "DATE 1852", "AGE 30", "PLAC Ulm"})
+             EXPECT_TRUE(holdsInOrder(out, {u"2 AGNC Registry"_qs, u"3 _X y"_qs}));
+             // A CONC line apart from the value it stands below would go on with it.
+             for (const char *text :
+                  {"DATE 1 JAN 1900", "CITY Kiel", "DATE 1852", "AGE 30", "PLAC Ulm", "CONC deeper"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"attendees given by a pointer with text after it",
