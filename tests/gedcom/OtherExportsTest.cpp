@@ -117,6 +117,13 @@ QStringList savedForm(const QString &path, QString value)
         value.replace(zeros, u"\\1"_qs);
         if (value.endsWith(u'.')) value.chop(1);
     }
+    // Coordinates in one MAP line ("52.5N 13.4E") go in its LATI and LONG lines.
+    if (path.endsWith(u"MAP")) {
+        static const QRegularExpression both(u"^\\s*([\\d.]+)([NS])\\s+([\\d.]+)([EW])\\s*$"_qs,
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = both.match(value); m.hasMatch())
+            return {m.captured(2) + m.captured(1), m.captured(4) + m.captured(3)};
+    }
     // A file path's doubled backslashes are one (the first stays, for a network path).
     if (path.endsWith(u".FILE") && value.size() > 1)
         value = value.left(1) + value.mid(1).replace(u"\\\\"_qs, u"\\"_qs);
@@ -243,8 +250,6 @@ const TOpenLoss openLosses[] = {
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
-    {"fam-places.ged", "PLAC.MAP"},
-    {"fam-places.ged", "_PLAC.MAP"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
