@@ -245,7 +245,6 @@ const TOpenLoss openLosses[] = {
     {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-unknown.ged", "INDI.EVEN.TYPE"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
@@ -558,6 +557,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"1 MEDI book"_qs, u"1 TYPE photo"_qs, u"1 _TYPE other"_qs, u"1 TYPE scan"_qs},
          {u"_TYPE other"_qs, u"TYPE scan"_qs}},
+        {"life stories marked as such below events with a type",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EVEN\n2 CONT more\n2 CONC  text\n2 TYPE Lebenslauf\n"
+         "1 EVEN School years\n2 TYPE Lebenslauf",
+         1,
+         {u"2 TYPE Lebenslauf"_qs},
+         {u"TYPE Lebenslauf"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
