@@ -744,6 +744,10 @@ private:
                 ev->SetDetail(ev->eventtype);
                 ev->eventtype = context.sharedTexts.get(value);
             }
+        } else if (parent != tagASSO) {
+            // The mark of a life story below an event that has its type already: kept as
+            // read or as a note.
+            logUnknown(line);
         }
     }
 

@@ -625,8 +625,8 @@ private:
                 logUnknown(line);
             break;
         case tagRIN:
-            // The model holds one: a further one is kept as read or as a note.
-            if (family->AutomatedRecordID().isEmpty())
+            // The model holds one: a further, other one is kept as read or as a note.
+            if (family->AutomatedRecordID().isEmpty() || family->AutomatedRecordID() == line.value.trimmed())
                 family->SetAutomatedRecordID(line.value.trimmed().toString());
             else
                 logUnknown(line, QStringLiteral("only one RIN per family allowed."));

@@ -380,8 +380,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                            true);
             break;
         case tagRIN:
-            // The model holds one: a further one is unknown data of the note.
-            if (note && note->AutomatedRecordID().isEmpty())
+            // The model holds one: a further, other one is unknown data of the note.
+            if (note && (note->AutomatedRecordID().isEmpty() ||
+                         note->AutomatedRecordID() == line.value.trimmed()))
                 note->SetAutomatedRecordID(line.value.trimmed().toString());
             else
                 unknownLine(line);

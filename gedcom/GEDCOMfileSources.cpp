@@ -280,8 +280,8 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
 bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
 {
     TSource *s = source;
-    // The model holds one record number: a further one is unknown data.
-    if (path == "RIN" && s->AutomatedRecordID().isEmpty()) {
+    // The model holds one record number: a further, other one is unknown data.
+    if (path == "RIN" && (s->AutomatedRecordID().isEmpty() || s->AutomatedRecordID() == value.trimmed())) {
         s->SetAutomatedRecordID(value.trimmed());
     } else if (path == "_UID") {
         ReadGEDCOMUID(context, s, value);
@@ -452,8 +452,8 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->name = value;
         } else if (path == "NAME.CONC") {
             repo->name += value;
-        } else if (path == "RIN" && repo->AutomatedRecordID().isEmpty()) {
-            // A further record number is unknown data.
+        } else if (path == "RIN" && (repo->AutomatedRecordID().isEmpty() || repo->AutomatedRecordID() == trimmed)) {
+            // A further, other record number is unknown data.
             repo->SetAutomatedRecordID(trimmed);
         } else if (path == "_UID") {
             ReadGEDCOMUID(context, repo, value);

@@ -262,6 +262,7 @@ TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
                               "Line #12:event tag FAMC not supported in this context  FAMC @F1@",
                               "Line #13:unknown tag in EVENT:  ROLE x",
                               "Line #17:unknown tag in EVENT:  FORM City",
+                              "Line #22:unknown tag in EVENT:  TYPE Lebenslauf",
                           }));
     EXPECT_EQ(context.SkippedLineCount, 2);
     // Reading goes on after a skipped structure.
@@ -270,7 +271,7 @@ TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
     // CONC below the agency continues it.
     EXPECT_EQ(event("I1", 2)->Agency(), u"Officedeeper");
     // CONT and CONC right below the event line continue its type; "Lebenslauf"
-    // does not replace a type.
+    // does not replace a type (it is kept as read).
     EXPECT_EQ(event("I1", 3)->eventtype, u"more text");
     EXPECT_EQ(event("I1", 0)->NotesCount(), 0);
     EXPECT_EQ(questions, 0);

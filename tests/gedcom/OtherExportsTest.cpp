@@ -117,6 +117,13 @@ QStringList savedForm(const QString &path, QString value)
         value.replace(zeros, u"\\1"_qs);
         if (value.endsWith(u'.')) value.chop(1);
     }
+    // Coordinates in one MAP line ("52.5N 13.4E") go in its LATI and LONG lines.
+    if (path.endsWith(u"MAP")) {
+        static const QRegularExpression both(u"^\\s*([\\d.]+)([NS])\\s+([\\d.]+)([EW])\\s*$"_qs,
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = both.match(value); m.hasMatch())
+            return {m.captured(2) + m.captured(1), m.captured(4) + m.captured(3)};
+    }
     // A file path's doubled backslashes are one (the first stays, for a network path).
     if (path.endsWith(u".FILE") && value.size() > 1)
         value = value.left(1) + value.mid(1).replace(u"\\\\"_qs, u"\\"_qs);
@@ -238,13 +245,10 @@ const TOpenLoss openLosses[] = {
     {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-unknown.ged", "INDI.EVEN.TYPE"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
-    {"fam-places.ged", "PLAC.MAP"},
-    {"fam-places.ged", "_PLAC.MAP"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
@@ -575,6 +579,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"1 MEDI book"_qs, u"1 TYPE photo"_qs, u"1 _TYPE other"_qs, u"1 TYPE scan"_qs},
          {u"_TYPE other"_qs, u"TYPE scan"_qs}},
+        {"life stories marked as such below events with a type",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EVEN\n2 CONT more\n2 CONC  text\n2 TYPE Lebenslauf\n"
+         "1 EVEN School years\n2 TYPE Lebenslauf",
+         1,
+         {u"2 TYPE Lebenslauf"_qs},
+         {u"TYPE Lebenslauf"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

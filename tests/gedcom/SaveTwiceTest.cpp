@@ -845,6 +845,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *line : {"1 MEDI book", "1 TYPE photo", "1 _TYPE other", "1 TYPE scan"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"life stories marked as such below events with a type",
+         person + "1 EVEN\n2 CONT more\n2 CONC  text\n2 TYPE Lebenslauf\n1 EVEN School years\n"
+                  "2 TYPE Lebenslauf",
+         [](const QStringList &out) { EXPECT_EQ(count(out, "2 TYPE Lebenslauf"), 2); }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
