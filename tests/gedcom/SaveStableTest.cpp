@@ -851,6 +851,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"continuation lines below an event's date and place after a skipped level",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 12 MAR 1850\n99 PLAC Brem\n3 CONC en\n1 DEAT\n"
          "2 PLAC Kiel\n9 _X y\n3 CONT z\n"},
+        {"counties of other programs, empty and with blanks around them, added to places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Brem\n2 _COU\n1 DEAT\n2 _COU  Kreis \n2 PLAC Kiel\n"
+         "3 _COU x \n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
