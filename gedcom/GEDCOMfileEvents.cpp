@@ -96,6 +96,10 @@ TNote *newEventNote(TEvent *ev, const QString &text)
 // Appends part to the place name; no separator before the first part.
 void appendToPlace(TEvent *ev, const QString &separator, QStringView part)
 {
+    // Trimmed, as the place the save writes is read: an empty part adds nothing, not
+    // a separator that the next read would drop.
+    part = part.trimmed();
+    if (part.isEmpty()) return;
     if (ev->place.name.isEmpty()) {
         ev->place.name = part.toString();
     } else {

@@ -530,6 +530,10 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
         case tagPLAC:
         case tagDATE: // another program's TIME of the day, say
             if (!event) return false;
+            // A continuation line kept right below the place or date of a save would
+            // continue its value at the next read.
+            if (const quint8 code = context.levelTagCodes[level]; code == tagCONT || code == tagCONC)
+                return false;
             break;
         // An event's values the writer writes as lines of their own: what stood below
         // one goes back below it, but for a CONC line, which would go on with the value

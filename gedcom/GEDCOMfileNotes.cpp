@@ -416,13 +416,18 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     }
 
     if (note) {
-        while (!note->Text.isEmpty() && isBlankLine(note->Text.first()))
-            note->Text.removeFirst();
-        while (!note->Text.isEmpty() && isBlankLine(note->Text.last()))
-            note->Text.removeLast();
+        const auto trimBlankLines = [note] {
+            while (!note->Text.isEmpty() && isBlankLine(note->Text.first()))
+                note->Text.removeFirst();
+            while (!note->Text.isEmpty() && isBlankLine(note->Text.last()))
+                note->Text.removeLast();
+        };
+        trimBlankLines();
         if (!note->Text.isEmpty() && note->Text.first().startsWith(u'~')) {
             note->data.restriction = resConfidential;
             note->Text.first().remove(0, 1);
+            // A mark alone on its line leaves a blank line, which the next read drops.
+            trimBlankLines();
         }
         if (note->Text.isEmpty() && !keptUnknown) {
             discardNote(context, owner, note, recordId);

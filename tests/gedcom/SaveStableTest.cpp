@@ -845,6 +845,15 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"other programs' events whose date, place or type lines are empty",
          "0 @F1@ FAM\n1 _HOCHZEIT\n2 DATE\n0 @F2@ FAM\n1 _HOCHZEIT\n2 PLAC \n2 NOTE n\n0 @I1@ INDI\n"
          "1 NAME A /B/\n1 _X\n2 TYPE\n1 _Y\n2 DATE 1900\n"},
+        {"note records of the confidential mark alone, on a line of its own",
+         "0 @N1@ NOTE ~\n0 @N2@ NOTE ~\n1 CONT text\n0 @N3@ NOTE ~x\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 NOTE @N1@\n1 NOTE @N2@\n"},
+        {"continuation lines below an event's date and place after a skipped level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 12 MAR 1850\n99 PLAC Brem\n3 CONC en\n1 DEAT\n"
+         "2 PLAC Kiel\n9 _X y\n3 CONT z\n"},
+        {"counties of other programs, empty and with blanks around them, added to places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Brem\n2 _COU\n1 DEAT\n2 _COU  Kreis \n2 PLAC Kiel\n"
+         "3 _COU x \n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
