@@ -243,34 +243,26 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     TStringHashTableEntry *entry = trie->Add(key, 0);
     if (!entry) return;
     TPendingKeptLink link;
-    if (context.feed)
-        link.aheadHolder = holder; // the holders are the reading thread's to enter
-    else
-        TakeGEDCOMLinkHolder(context, link, holder);
+    // In a build ahead the holders are the reading thread's to enter.
+    if (!context.feed) TakeGEDCOMLinkHolder(context, link, holder);
     link.entry = entry;
     link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
     link.firstLine = link.lastLine = context.GEDCOMLineNumber;
     if (withLinesBelow) {
-        TKeptLines lines = PeekGEDCOMStructure(context, &link.lastLine);
-        if (!lines.isEmpty()) {
-            link.tag = context.sharedTexts.get(lines.first().tag);
-            link.value = std::move(lines.first().value);
-            lines.removeFirst();
-        }
-        link.below = std::move(lines);
+        link.lines = PeekGEDCOMStructure(context, &link.lastLine);
         context.LinkWithLinesBelow = context.PendingKeptLinks.size();
     } else {
-        link.tag = tagAs.isEmpty() ? context.sharedTexts.get(GEDCOMTagText(context, context.line.tag))
-                                   : context.sharedTexts.get(tagAs);
-        // Nearly every link names a record, and then its line is not needed. The ids of
-        // links to notes and media objects are found again (idsOfLinks).
-        const bool idFound = trie == context.tree->Notes.IDhashTable.get() ||
-                             trie == context.tree->Multimedias.IDhashTable.get();
-        const bool justTheId = idFound && value.size() == key.size() + 2 && value.front() == u'@' &&
+        const QString tag = tagAs.isEmpty() ? context.sharedTexts.get(GEDCOMTagText(context, context.line.tag))
+                                            : context.sharedTexts.get(tagAs);
+        // Made again from the entry's key, should the link name nothing (linkLine).
+        const bool implied = (trie == context.tree->Notes.IDhashTable.get() && tag == u"NOTE") ||
+                             (trie == context.tree->Multimedias.IDhashTable.get() && tag == u"OBJE");
+        const bool justTheId = implied && value.size() == key.size() + 2 && value.front() == u'@' &&
                                value.back() == u'@' &&
                                value.sliced(1, key.size()) == QLatin1StringView(key);
-        if (!justTheId) link.value = value.toString();
+        if (!justTheId) link.lines.append({1, tag, value.toString()});
     }
+    if (context.feed) context.AheadLinkHolders.append(holder);
     context.PendingKeptLinks.append(std::move(link));
 }
 
@@ -279,7 +271,7 @@ int GEDCOMLinkAbove(const TGedReadContext &context, const TRecord *holder, int l
     const qsizetype i = context.LinkWithLinesBelow;
     if (!holder || i < 0 || i >= context.PendingKeptLinks.size()) return -1;
     const TPendingKeptLink &link = context.PendingKeptLinks.at(i);
-    const TRecord *linkHolder = context.feed ? link.aheadHolder : link.holder.get();
+    const TRecord *linkHolder = context.feed ? context.AheadLinkHolders.value(i) : link.holder.get();
     return linkHolder == holder && lineNumber > link.firstLine && lineNumber <= link.lastLine
                ? int(i)
                : -1;
@@ -290,11 +282,10 @@ void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TN
 {
     const int i = GEDCOMLinkAbove(context, holder, lineNumber);
     if (!note || i < 0) return;
-    TPendingKeptLink &link = context.PendingKeptLinks[i];
     if (context.feed)
-        link.aheadNotesBelow.append(note);
+        context.AheadNotesBelow.append({i, note});
     else
-        link.notesBelow.append(TRecordRef<TNote>(note));
+        context.PendingKeptLinks[i].notesBelow.append(TRecordRef<TNote>(note));
 }
 
 namespace
@@ -411,30 +402,36 @@ struct TSettledLinks {
     QList<bool> removed;    // per kept line: an anchor taken and the lines below it
 };
 
-// The ids of the links that name nothing and kept no value (see TPendingKeptLink), by
-// entry: one walk over the tries such links name records of.
-using TLinkIds = QHash<const TStringHashTableEntry *, QByteArray>;
-TLinkIds idsOfLinks(const TGedReadContext &context, const QList<TPendingKeptLink> &links,
-                    const QList<TSettledLinks> &holders)
+// The lines of the links that name nothing and kept none (see TPendingKeptLink), by
+// entry: one walk over the tries of notes and media objects.
+using TLinkLines = QHash<const TStringHashTableEntry *, TKeptLine>;
+TLinkLines linesOfLinks(const TGedReadContext &context, const QList<TPendingKeptLink> &links,
+                        const QList<TSettledLinks> &holders)
 {
-    TLinkIds ids;
+    TLinkLines lines;
     for (const TSettledLinks &plan : holders)
         for (const qsizetype i : plan.links)
-            if (links.at(i).value.isNull()) ids.insert(links.at(i).entry, {});
-    if (ids.isEmpty() || !context.tree) return ids;
-    for (const TStringHashTable *trie :
-         {context.tree->Notes.IDhashTable.get(), context.tree->Multimedias.IDhashTable.get()})
-        if (trie)
-            trie->WalkKeys([&ids](const QByteArray &key, const TStringHashTableEntry *node) {
-                if (const auto it = ids.find(node); it != ids.end()) *it = key;
-            });
-    return ids;
+            if (links.at(i).lines.isEmpty()) lines.insert(links.at(i).entry, {});
+    if (lines.isEmpty() || !context.tree) return lines;
+    const auto walk = [&lines](const TStringHashTable *trie, const QString &tag) {
+        if (!trie) return;
+        trie->WalkKeys([&lines, &tag](const QByteArray &key, const TStringHashTableEntry *node) {
+            if (const auto it = lines.find(node); it != lines.end())
+                *it = {1, tag, u'@' + QString::fromLatin1(key) + u'@'};
+        });
+    };
+    walk(context.tree->Notes.IDhashTable.get(), u"NOTE"_qs);
+    walk(context.tree->Multimedias.IDhashTable.get(), u"OBJE"_qs);
+    return lines;
 }
 
-// The value of link's line as read.
-QString linkValue(const TPendingKeptLink &link, const TLinkIds &ids)
+// The link line of link as read.
+const TKeptLine &linkLine(const TPendingKeptLink &link, const TLinkLines &lines)
 {
-    return link.value.isNull() ? u'@' + QString::fromLatin1(ids.value(link.entry)) + u'@' : link.value;
+    static const TKeptLine none;
+    if (!link.lines.isEmpty()) return link.lines.first();
+    const auto it = lines.constFind(link.entry);
+    return it != lines.cend() ? *it : none;
 }
 
 // From the last link: the anchor a link takes is the first for its tag (or another
@@ -445,7 +442,7 @@ QString linkValue(const TPendingKeptLink &link, const TLinkIds &ids)
 // the lines below an anchor before them. Kept lines only grow while a file is read, so
 // a link's place lies within its holder's lines and not before that of an earlier link.
 void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
-               const TLinkIds &ids, TSettledLinks &plan)
+               const TLinkLines &lines, TSettledLinks &plan)
 {
     const TKeptLines &kept = *plan.kept;
     const qsizetype size = kept.size();
@@ -488,7 +485,8 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
     for (qsizetype n = plan.links.size() - 1; n >= 0; --n) {
         const TPendingKeptLink &link = pending.at(plan.links.at(n));
         qsizetype anchor = -1;
-        if (const auto it = anchors.find({tagKey(link.tag), linkValue(link, ids).trimmed()}); it != anchors.end()) {
+        const TKeptLine &line = linkLine(link, lines);
+        if (const auto it = anchors.find({tagKey(line.tag), line.value.trimmed()}); it != anchors.end()) {
             TAnchors &a = *it;
             const qsizetype from =
                 std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();
@@ -497,7 +495,7 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
                 a.next[i] = i + 1;
             }
         }
-        if (anchor >= 0 && link.below.isEmpty()) {
+        if (anchor >= 0 && link.lines.size() <= 1) {
             plan.unanchor[anchor] = true;
             continue;
         }
@@ -551,7 +549,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         for (qsizetype i = 0; i < links.size(); ++i) {
             const TPendingKeptLink &link = links.at(i);
             TRecord *holder = link.holder.get();
-            if (!holder || link.entry->ptr() || link.tag.isEmpty()) continue;
+            if (!holder || link.entry->ptr()) continue;
             const auto it = index.constFind(holder);
             qsizetype h = 0;
             if (it != index.cend()) {
@@ -566,9 +564,9 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         }
     }
     TNotesBelowLinks drops;
-    const TLinkIds ids = idsOfLinks(context, links, holders);
+    const TLinkLines lines = linesOfLinks(context, links, holders);
     for (TSettledLinks &plan : holders)
-        planLinks(drops, links, ids, plan);
+        planLinks(drops, links, lines, plan);
     // The lines are made from the last link, guards numbered in that order.
     QList<TKeptLines> made(nothing.size());
     for (qsizetype k = nothing.size() - 1; k >= 0; --k) {
@@ -578,9 +576,10 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         const TPendingKeptLink &link = links.at(i);
         // Where putLinksIn finds the lines: the link's index gives way to theirs.
         plan.links[n] = k;
-        made[k].append(MakeKeptLine(context, 1, link.tag, linkValue(link, ids)));
-        for (const TKeptLine &l : link.below)
-            made[k].append(MakeKeptLine(context, l.level, l.tag, l.value));
+        const TKeptLine &line = linkLine(link, lines);
+        made[k].append(MakeKeptLine(context, line.level, line.tag, line.value));
+        for (qsizetype j = 1; j < link.lines.size(); ++j)
+            made[k].append(MakeKeptLine(context, link.lines.at(j).level, link.lines.at(j).tag, link.lines.at(j).value));
         dropNotesBelow(drops, link);
     }
     for (const TSettledLinks &plan : holders)

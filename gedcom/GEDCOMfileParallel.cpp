@@ -1006,13 +1006,11 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.KeptTargets.append(std::move(d.KeptTargets));
     // The guards are made on the context's copies: the build's lists go back to the
     // workers.
-    for (TPendingKeptLink &link : d.PendingKeptLinks) {
-        TPendingKeptLink &taken = context.PendingKeptLinks.emplaceBack(std::move(link));
-        TakeGEDCOMLinkHolder(context, taken, std::exchange(taken.aheadHolder, nullptr));
-        for (TNote *note : std::as_const(taken.aheadNotesBelow))
-            taken.notesBelow.append(TRecordRef<TNote>(note));
-        taken.aheadNotesBelow.clear();
-    }
+    for (qsizetype i = 0; i < d.PendingKeptLinks.size(); ++i)
+        TakeGEDCOMLinkHolder(context, context.PendingKeptLinks.emplaceBack(std::move(d.PendingKeptLinks[i])),
+                             d.AheadLinkHolders.value(i));
+    for (const auto &[i, note] : std::as_const(d.AheadNotesBelow))
+        context.PendingKeptLinks[linksBefore + i].notesBelow.append(TRecordRef<TNote>(note));
     const qsizetype noteLinksBefore = context.NoteSourceLinks.size();
     for (TNoteSourceLink &link : d.NoteSourceLinks) {
         link.lineno += lineBase;

@@ -156,22 +156,17 @@ struct TPendingKeptLink {
     } holder;
     TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
     qsizetype at = 0;                       // the size of holder's kept lines then
-    // The link line as read (level 1; the tag shared by the read) and the lines below
-    // it, from level 2. A note or media link's value of just the id between at signs
-    // is not kept (null): the id is the entry's key.
-    QString tag;
-    QString value;
-    TKeptLines below;
+    // The link line as read (level 1) and the lines below it. None for a link of just
+    // "NOTE" or "OBJE" and the id between at signs to a note or media object: nearly
+    // every link names a record, and the line of one that does not is made again from
+    // its entry's key.
+    TKeptLines lines;
     // The numbers of the link line and of the last line below it as the reader counts
     // them (in a record built ahead, from its first line): read while the record is.
     int firstLine = 0, lastLine = 0;
     // The notes the read made of lines below the link that no reader took: the link's
     // lines hold them as well, so they go when the link names nothing.
     QList<TRecordRef<TNote>> notesBelow;
-    // In a record built ahead, the holder and the notes, whose guards the reading
-    // thread makes when it takes the record.
-    TRecord *aheadHolder = nullptr;
-    QList<TNote *> aheadNotesBelow;
 };
 // Moved as bytes when the list grows.
 Q_DECLARE_TYPEINFO(TPendingKeptLink, Q_RELOCATABLE_TYPE);
@@ -290,6 +285,11 @@ struct TGedDeferred {
     QList<std::pair<int, QByteArray>> KeptTargets;
     // The links that go back as read unless they name a record of their kind.
     QList<TPendingKeptLink> PendingKeptLinks;
+    // In a record built ahead: the holder of each of the links, and the notes made
+    // below them (the link's index, the note), for the reading thread to enter and
+    // guard when it takes the record.
+    QList<TRecord *> AheadLinkHolders;
+    QList<std::pair<qsizetype, TNote *>> AheadNotesBelow;
     // The last of them kept with the lines below it (-1: none), read only while its
     // record is read. Such links stand at the level below their record's line, so none
     // holds another.
