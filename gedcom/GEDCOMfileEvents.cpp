@@ -282,7 +282,8 @@ private:
         }
         if (tree && ev->code == evMARC) (context.feed ? context.ahead.marc : tree->GEDSource.hasMARC) = true;
         if (tree && ev->code == evMARS) (context.feed ? context.ahead.mars : tree->GEDSource.hasMARS) = true;
-        if (IsGEDCOMPointer(firstValue))
+        // "@@N1@" is the text "@N1@" (an event value once a link to nothing), no note.
+        if (IsGEDCOMPointer(firstValue) && !first.escaped)
             AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
                                XrefKey(firstValue));
 

@@ -1141,7 +1141,7 @@ TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine, bool toR
     for (bool firstLine = true;; firstLine = false) {
         const TGEDCOMLine &l = firstLine ? first : ReadGEDCOMLine(context);
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
-                      context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
+                      context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
         if (!firstLine && (l.level <= end || l.level < 0)) break;
         if (lastLine) *lastLine = context.GEDCOMLineNumber;
         // Plain lines: nothing is guarded for a look.

@@ -611,6 +611,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.value = QStringView(stored.value);
         context.line.parsed = nullptr;
         context.line.notUtf8 = context.line.nul = 0; // logged when first read
+        context.line.escaped = stored.escaped;
         // Lines read ahead have since set other parents; the line's own come back.
         if (stored.level < TGedReadContext::PathLevels) {
             setLevelTagCode(context, stored.level, stored.tagCode);
@@ -664,8 +665,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     }
     if (got && isDamagedLink(context.line)) context.line.tagCode = 0;
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
-    if (got && BeginsWith(context.line.value, u"@@"))
-        context.line.value = context.line.value.sliced(1);
+    context.line.escaped = got && BeginsWith(context.line.value, u"@@");
+    if (context.line.escaped) context.line.value = context.line.value.sliced(1);
     if (const int level = context.line.level; level >= 0 && level < TGedReadContext::PathLevels) {
         // The levels skipped down to this line: the codes of lines read before must
         // not pass for its parents. A line without a level of its own is no step.
@@ -745,7 +746,7 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
     QList<TGedReadContext::TStoredLine> ahead;
     const auto store = [&](const TGEDCOMLine &l) {
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
-                      context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
+                      context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
     };
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
@@ -966,7 +967,7 @@ int nextIsConc(const TGedReadContext &c, int level)
 TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
 {
     return {c.line.level, c.line.tagCode, c.line.tag.toByteArray(), c.line.value.toString(),
-            c.GEDCOMLineNumber, parentCodeOf(c, c.line.level)};
+            c.GEDCOMLineNumber, parentCodeOf(c, c.line.level), c.line.escaped};
 }
 
 } // namespace

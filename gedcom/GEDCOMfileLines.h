@@ -54,6 +54,8 @@ struct TGEDCOMLine {
     // so that it is logged once.
     int notUtf8 = 0;
     int nul = 0;
+    // The value began with "@@", the first "@" taken off: a text, no pointer.
+    bool escaped = false;
 };
 
 // The lines of one record held in memory, given to its reader on a worker thread

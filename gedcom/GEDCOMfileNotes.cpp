@@ -263,7 +263,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             note = new TNote({}, context.tree);
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
-    } else if (const QStringView v = first.value.trimmed(); IsGEDCOMPointer(v)) {
+    } else if (const QStringView v = first.value.trimmed(); IsGEDCOMPointer(v) && !first.escaped) {
         // A pointer; a text that begins with "@" (written "@@") is a note of its own.
         // A submitter's lines go back as read anyway.
         if (context.keepNoteLinks && context.tree && owner.record &&

@@ -337,6 +337,7 @@ struct TGedReadContext : TGedDeferred {
         QString value;
         int lineNumber = 0;
         quint8 parentCode = 0; // the tag code of the line's parent when first read
+        bool escaped = false;  // see TGEDCOMLine::escaped
     };
     QList<TStoredLine> replay;
     qsizetype replayAt = 0;

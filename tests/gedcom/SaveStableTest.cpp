@@ -854,6 +854,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"counties of other programs, empty and with blanks around them, added to places",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Brem\n2 _COU\n1 DEAT\n2 _COU  Kreis \n2 PLAC Kiel\n"
          "3 _COU x \n"},
+        {"values written as texts that begin with \"@\", of events, notes and another program's line",
+         "0 @N1@ NOTE n\n0 @I1@ INDI\n1 NAME A /B/\n1 OCCU @@N1@\n1 EVEN @@N1@\n2 TYPE t\n"
+         "1 NOTE @@N1@\n1 MILI @@N1@\n1 BIRT @@N1@\n2 NOTE @@N1@\n1 _MILT Navy\n1 DEAT @N9@\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
