@@ -403,9 +403,14 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         const QByteArray path = paths.enter(line);
-        // Values the writer continues in CONC lines are read whole.
+        // Values the writer continues in CONC lines, and facts of one line that other
+        // programs continue so, are read whole.
         const QString value =
-            isOneOf(path, {"DATA.EVEN.DATE", "DATA.EVEN.PLAC", "DATA.AGNC", "AGNC", "REPO.CALN"})
+            isOneOf(path, {"DATA.EVEN.DATE", "DATA.EVEN.PLAC", "DATA.AGNC", "AGNC", "REPO.CALN",
+                           "REPO.CALN.MEDI", "MEDI", "TYPE", "OWNR", "EDTN", "URL", "_LEVEL", "VOL",
+                           "QUAY", "REFN", "REFN.TYPE", "INFT", "_MAI", "CPLR", "SUBM", "INTE",
+                           "INTV", "DETA", "-DET", "DATE", "PAGE", "FILE", "FILN", "PLAC", "_JAG",
+                           "LOCA", "KTIT", "_KTIT"})
                 ? ReadGEDCOMConcValue(context)
                 : line.value.toString();
         if (!reader.line(path, value))

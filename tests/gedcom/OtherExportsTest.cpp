@@ -567,6 +567,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 _MAIDENHEAD ZZ99"_qs, u"2 _MAIDENHEAD near the church"_qs},
          {u"_MAIDENHEAD ZZ99"_qs, u"_MAIDENHEAD near the church"_qs}},
+        {"a source's facts of one line continued in CONC lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 CALN 12\n"
+         "3 MEDI microfilm\n4 CONC  reel\n1 EDTN Second\n2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n"
+         "1 VOL Vol\n2 CONC ume 3\n1 PAGE 1\n2 CONC 7-19\n1 INFT Anna\n2 CONC  Berg",
+         1,
+         {u"3 MEDI microfilm reel"_qs}},
         {"events with more than one agency",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 AGNC Registry office\n2 SITE St. Mary\n1 BURI\n"
          "2 _SITE Old yard\n2 AGNC Parish",

@@ -975,6 +975,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *type : {"Zeuge", "Taufpate", "Nachbar", "INDI"})
                  EXPECT_EQ(count(out, (std::string("2 TYPE ") + type).c_str()), 0) << type;
          }},
+        {"a source's facts of one line continued in CONC lines",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 CALN 12\n3 MEDI microfilm\n4 CONC  reel\n1 EDTN Second\n"
+         "2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n1 VOL Vol\n2 CONC ume 3\n1 REFN 12\n2 CONC 34\n"
+         "1 TYPE Church\n2 CONC  book\n1 QUAY 3\n2 CONC x",
+         [](const QStringList &out) { EXPECT_EQ(count(out, "3 MEDI microfilm reel"), 1); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
