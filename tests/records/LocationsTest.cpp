@@ -221,8 +221,10 @@ TEST_F(LocationsTest, CompletionGatheredAheadInPartsIsTheSame)
     place(QStringLiteral("Aachen"), {QStringLiteral("Aix-la-Chapelle")});
     TIndividual *otto = person(2);
     for (int i = 1; i <= 300; ++i) addEvent(otto, evRESI, 1700)->place.name = QStringLiteral("Ort %1, , Kreis").arg(i);
+    // Enough persons that a step of no time stops several times within them (a step
+    // looks at the clock every 256 records): the parts do not depend on the machine.
     QList<TIndividual *> many;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1600; ++i) {
         many << new TIndividual(tree);
         addEvent(many.last(), evBIRT, 1800)->place.name = QStringLiteral("Dorf %1").arg(i % 7);
     }
