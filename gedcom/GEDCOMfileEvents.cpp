@@ -1038,9 +1038,10 @@ private:
             const QStringView place = value.trimmed();
             if (ftwAttribute)
                 ev->eventtype = context.sharedTexts.get(place);
-            else if (BeginsWith(place, u"@P"))
+            else if (BeginsWith(place, u"@P")) {
                 links()->IDlocation = XrefKey(place);
-            else
+                links()->IDlocationAsPlace = true;
+            } else
                 ev->place.name = context.sharedTexts.get(place);
             placeTail = TrailingBlanks(value);
             break;
@@ -1059,6 +1060,7 @@ private:
             break;
         case tag_LOC:
             links()->IDlocation = XrefKey(value);
+            links()->IDlocationAsPlace = false;
             // Lines below the place's link go back below it.
             placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{
                 &ev->KeptLinesToFill(), lv + 1, 2, u"_LOC"_qs, value.trimmed().toString()});

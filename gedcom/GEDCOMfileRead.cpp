@@ -621,14 +621,33 @@ private:
     QHash<QString, TLocation *> byName;
 };
 
-// What the shares kept, applied in file order. The sources' lists of citations are
-// filled on threads threads, each source's on one, unless a share frees citations.
+// Whether facts hold a place line's link ("PLAC @P1@") that named no place, of an
+// event that got no place name either.
+bool placeLineLinksToNothing(const TLinking::TPlaceFacts &facts)
+{
+    return facts.event && !facts.location && facts.name.isEmpty() && !facts.placeLineId.isEmpty();
+}
+
+// Such a link goes back as read, the value of the event's place line (an anchor of
+// that value, which the lines kept below the place go below as well), in every answer
+// about unknown data, as other links to nothing do. Logged; no record of a save takes
+// its id.
+void keepPlaceLineLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
+{
+    if (!placeLineLinksToNothing(facts)) return;
+    const QString value = u'@' + QString::fromLatin1(facts.placeLineId) + u'@';
+    facts.event->KeptLinesToFill().append({1, KeptAnchorMark + u"PLAC"_qs, value});
+    if (context.tree) context.tree->KeptLinkIds.insert('@' + facts.placeLineId + '@');
+    logSafely(context, 1, QStringLiteral("link to no record kept as read"), u"PLAC"_qs, value, false);
+}
+
 // Coordinates and a postal code of an event whose place link named no place record and
 // that has no place name: below an empty place line of the event, as its read keeps
 // those of an event without a place (TEventReader::keepPlaceFacts), and logged.
 void keepPlaceFacts(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
 {
     if (!facts.event) return;
+    keepPlaceLineLink(context, facts);
     TKeptLines lines;
     if (facts.latitude > -1000 || facts.longitude > -1000) {
         lines.append({2, u"MAP"_qs, QString()});
@@ -651,17 +670,22 @@ void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
         TEvent *ev = record->Event(e);
         TEventXREF *x = ev->xrec();
         if (!x || x->IDlocation.isEmpty() || !ev->place.name.isEmpty()) continue;
-        if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty()) continue;
+        if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty() &&
+            !x->IDlocationAsPlace)
+            continue;
         if (places && places->GetPointer(x->IDlocation)) continue;
         const TLinking::TPlaceFacts facts{nullptr, {}, x->GEDpostcode, x->GEDlatitude, x->GEDlongitude,
-                                          ev->code, ev};
+                                          ev->code, ev, x->IDlocationAsPlace ? x->IDlocation : QByteArray()};
         x->GEDlatitude = -1000;
         x->GEDlongitude = -1000;
         x->GEDpostcode.clear();
+        x->IDlocation.clear();
         keepPlaceFacts(context, facts);
     }
 }
 
+// What the shares kept, applied in file order. The sources' lists of citations are
+// filled on threads threads, each source's on one, unless a share frees citations.
 void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShare> &shares,
                  TGEDCOMLinksToNothing *linksToNothing, int threads)
 {
@@ -677,7 +701,7 @@ void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShar
             MakeWitnessEvent(event, attendee);
         for (TLinking::TPlaceFacts &facts : linking.places) {
             if (!facts.location && !facts.name.isEmpty()) facts.location = places(facts.name);
-            if (!facts.Apply(&tree)) keepPlaceFacts(context, facts);
+            if (!facts.Apply(&tree) || placeLineLinksToNothing(facts)) keepPlaceFacts(context, facts);
         }
         for (const auto &[source, cit] : linking.cited)
             if (!source) frees = true;

@@ -1674,10 +1674,23 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
         return false;
     };
-    const bool placeLine = !event->place.name.isEmpty() || keptBelowPlace(event->KeptLines()) ||
-                           hasAnchor(event->KeptLines(), u"_LOC", true);
+    // A place line's link that named no place goes back as its value.
+    const auto linkToNothing = [](const TKeptLines *lines) -> QStringView {
+        if (lines)
+            for (const TKeptLine &l : *lines)
+                if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"PLAC" &&
+                    KeptTargetNumber(l) < 0 && IsGEDCOMPointer(l.value))
+                    return l.value;
+        return {};
+    };
+    const QStringView placeLink = event->place.name.isEmpty() ? linkToNothing(event->KeptLines()) : QStringView();
+    const bool placeLine = !event->place.name.isEmpty() || !placeLink.isEmpty() ||
+                           keptBelowPlace(event->KeptLines()) || hasAnchor(event->KeptLines(), u"_LOC", true);
     if (event->place.name.isEmpty() && placeLine) {
-        writeLine(out, sub, u"PLAC");
+        if (placeLink.isEmpty())
+            writeLine(out, sub, u"PLAC");
+        else
+            writeLine(out, sub, u"PLAC ", placeLink);
         if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", true);
     }
     if (placeLine) {

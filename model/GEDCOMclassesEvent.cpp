@@ -408,7 +408,8 @@ void TEvent::XRef(TRecord *parentrec, TLinking *linking)
         !xrec->GEDpostcode.isEmpty()) {
         TFamTree *tree = Tree();
         TLinking::TPlaceFacts facts{nullptr, {}, xrec->GEDpostcode, xrec->GEDlatitude,
-                                    xrec->GEDlongitude, code, this};
+                                    xrec->GEDlongitude, code, this,
+                                    xrec->IDlocationAsPlace ? xrec->IDlocation : QByteArray()};
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
             facts.location = dynamic_cast<TLocation *>(
                 static_cast<TRecord *>(tree->Locations.IDhashTable->GetPointer(xrec->IDlocation)));

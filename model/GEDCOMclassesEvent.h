@@ -55,6 +55,7 @@ struct TEventXREF {
     std::unique_ptr<THashList> HASHmultimedias;
     std::unique_ptr<THashList> HASHwitnesses; // attendees (person ids)
     QByteArray IDlocation;                    // id of a place record the event names
+    bool IDlocationAsPlace = false;           // given as the place line's value ("PLAC @P1@")
     double GEDlatitude = -1000;               // -1000: not given
     double GEDlongitude = -1000;
     QString GEDpostcode;

@@ -109,6 +109,9 @@ struct TLinking {
         double longitude = -1000;
         TEventCode code = evNONE;
         TEvent *event = nullptr; // that gave them
+        // The id of a place line's value ("PLAC @P1@"), which goes back as read when
+        // it names no place.
+        QByteArray placeLineId;
         // Gives location (the place called name, made when missing, when none) the
         // facts; false when no place takes them (no place link that resolved, no name).
         bool Apply(TFamTree *tree);

@@ -800,7 +800,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 PLAC"_qs, u"3 _MAIDENHEAD JO62"_qs}));
              // Their place link names no place record.
              EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LATI N50.25"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC"_qs, u"3 POST 222"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC @P9@"_qs, u"3 POST 222"_qs}));
              // A place takes its postal code, wherever the line stood.
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
@@ -980,6 +980,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n1 VOL Vol\n2 CONC ume 3\n1 REFN 12\n2 CONC 34\n"
          "1 TYPE Church\n2 CONC  book\n1 QUAY 3\n2 CONC x",
          [](const QStringList &out) { EXPECT_EQ(count(out, "3 MEDI microfilm reel"), 1); }},
+        {"place lines whose link names no place, of events of other programs' tags too",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Kiel\n1 _MAIDENHEAD\n2 PLAC @P3@\n"
+         "2 POST 28195\n1 _LOD\n2 PLAC @P4@\n1 BURI\n2 PLAC @P5@\n3 _X y\n2 MAP\n3 LATI N5\n"
+         "1 PLAC @P6@\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC @P7@\n0 @P1@ _LOC\n1 NAME Ulm",
+         [](const QStringList &out) {
+             // Each goes back as read, with what was read below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _MAIDENHEAD"_qs, u"2 PLAC @P3@"_qs, u"3 POST 28195"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _LOD"_qs, u"2 PLAC @P4@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC @P5@"_qs, u"3 _X y"_qs,
+                                            u"3 MAP"_qs, u"4 LATI N5"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P6@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 MARR"_qs, u"2 PLAC @P7@"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
