@@ -344,7 +344,8 @@ private:
         case tagCHIL: {
             TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
             // A child line of another level is a link all the same, and so is its repeat.
-            if (entry && childLinks.Seen(entry) && !tellsRelation()) {
+            const bool repeat = entry && childLinks.Seen(entry);
+            if (repeat && !tellsRelation()) {
                 keepRepeatedChild(line);
                 break;
             }
@@ -357,6 +358,11 @@ private:
             child = link;
             // Lines below the link the model does not take (a sealing) are kept below it.
             markLink(line);
+            // Below an anchor of its own, whatever the answer about unknown data made of
+            // the lines between: a link that names nothing goes back with its own lines.
+            if (repeat)
+                AppendKeptAnchor(context, family->KeptLinesToFill(), QStringLiteral("CHIL"),
+                                 context.linkValue, true);
             break;
         }
         case tagPEDI:

@@ -852,8 +852,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I6@"_qs, u"1 CHIL @I7@"_qs, u"2 PEDI adopted"_qs,
-                                            u"1 CHIL @I7@"_qs}));
+             // As read: the pedigree is the repeat's.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I6@"_qs, u"1 CHIL @I7@"_qs, u"1 CHIL @I7@"_qs,
+                                            u"2 PEDI adopted"_qs}));
          }},
         {"an event's fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
@@ -992,6 +993,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"3 MAP"_qs, u"4 LATI N5"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P6@"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 MARR"_qs, u"2 PLAC @P7@"_qs}));
+         }},
+        {"a child linked twice to nothing with its relation, a line between the links",
+         "0 @F1@ FAM\n1 CHIL @I9@\n2 _FREL UNCERTAIN\n1 CHIL @I13@\n2 CSTA @C7@\n1 CHIL @I9@\n"
+         "2 _FREL Adopted\n2 _X x\n0 @F2@ FAM\n1 CHIL @I8@\n2 _MREL foster\n1 _Y y\n1 CHIL @I8@\n"
+         "2 _X z\n2 _MREL step",
+         [](const QStringList &out) {
+             // Each link keeps its own lines.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I9@"_qs, u"2 _FREL UNCERTAIN"_qs,
+                                            u"1 CHIL @I9@"_qs, u"2 _FREL Adopted"_qs, u"2 _X x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I8@"_qs, u"2 _MREL foster"_qs,
+                                            u"1 CHIL @I8@"_qs, u"2 _X z"_qs, u"2 _MREL step"_qs}));
          }},
     };
     for (const TCase &c : cases) {
