@@ -686,8 +686,12 @@ private:
         };
         static const Prefix prefixes[] = {
             {u"a.k.a. ", namAlias}, {u"marr. ", namMarried}, {u"VARIATION ", namWrittenVersion}};
+        QString copy; // the line's value, should lines be read ahead
         for (const Prefix &p : prefixes) {
             if (!value.startsWith(p.text)) continue;
+            copy = value.toString();
+            value = copy;
+            if (partHoldsPrefix(p.text)) break;
             // The name text leaves the prefix out, so that CONC lines extend the name.
             assign(nameText, value.sliced(p.text.size()));
             currentName = person->NameAdd(p.code, nameText);
@@ -725,6 +729,19 @@ private:
             if (!name && person->NameCount() == 0) name = person->NameAdd(namUnspecified, nameText);
         }
         currentName = name ? name : person->NameAdd(namAlias, nameText);
+    }
+
+    // Whether a name part below the current NAME line begins with prefix, a word that
+    // marks a kind of name before the name: it is part of the name then ("GIVN a.k.a.
+    // Jo", as a save writes a nickname that begins so), which must read back as it was.
+    bool partHoldsPrefix(QStringView prefix)
+    {
+        const QStringView word = prefix.trimmed();
+        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+            if (l.level == 2 && (l.tag == u"GIVN" || l.tag == u"NPFX" || l.tag == u"_RUFNAME") &&
+                QStringView(l.value).trimmed().startsWith(word))
+                return true;
+        return false;
     }
 
     // A NAME line of the record with more than one pair of slashes, with a SPFX, or with

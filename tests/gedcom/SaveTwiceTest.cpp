@@ -1005,6 +1005,20 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I8@"_qs, u"2 _MREL foster"_qs,
                                             u"1 CHIL @I8@"_qs, u"2 _X z"_qs, u"2 _MREL step"_qs}));
          }},
+        {"names that begin with a word that marks a kind of name",
+         "0 @I1@ INDI\n1 NAME Johann /Meier/\n1 NICK a.k.a. Jo\n1 _AKA VARIATION Al\n"
+         "1 NAME a.k.a. Q /R/\n0 @I2@ INDI\n1 NAME\n2 GIVN marr. Jo\n2 SURN X\n0 @I3@ INDI\n"
+         "1 NAME A /B/\n2 NPFX VARIATION",
+         [](const QStringList &out) {
+             // The word is the name's own where a part line holds it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME a.k.a. Jo //"_qs, u"2 GIVN a.k.a. Jo"_qs,
+                                            u"2 TYPE called"_qs, u"1 NAME VARIATION Al //"_qs,
+                                            u"2 GIVN VARIATION Al"_qs, u"2 TYPE aka"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Q /R/"_qs, u"2 TYPE aka"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME marr. Jo /X/"_qs,
+                                            u"2 GIVN marr. Jo"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 NAME VARIATION A /B/"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
