@@ -330,14 +330,17 @@ void PutNoteCitationsLast(TGedReadContext &context)
 }
 
 // Whether the repository still holds links of a note that described it under a
-// source's REPO line; its one-line note then becomes its name.
+// source's REPO line; its one-line note then becomes its name, trimmed as a
+// repository record's name is read (a long note's last CONC line may end in a blank).
 void NameRepositoryFromNote(TRepository *repo)
 {
     if (!repo->xrec || !repo->xrec->import_FTWflag || !repo->name.isEmpty()) return;
     if (repo->NotesCount() != 1) return;
     TNote *note = repo->Note(0);
     if (!note || note->Text.size() != 1) return;
-    repo->name = note->Text.first();
+    const QString name = note->Text.first().trimmed();
+    if (name.isEmpty()) return;
+    repo->name = name;
     repo->DropNote(note);
 }
 

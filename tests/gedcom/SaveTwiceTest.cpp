@@ -1019,6 +1019,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 GIVN marr. Jo"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 NAME VARIATION A /B/"_qs}));
          }},
+        {"repositories named by notes that end in a blank",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 NOTE Kiel\n3 CONC  \n0 @S2@ SOUR\n1 REPO\n2 NOTE State\n"
+         "3 CONC  archive ",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 NAME Kiel"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @R2@ REPO"_qs, {u"1 NAME State archive"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
