@@ -1040,7 +1040,7 @@ private:
                 ev->eventtype = context.sharedTexts.get(place);
             else if (BeginsWith(place, u"@P")) {
                 links()->IDlocation = XrefKey(place);
-                links()->IDlocationAsPlace = true;
+                links()->IDlocationLine = 1;
             } else
                 ev->place.name = context.sharedTexts.get(place);
             placeTail = TrailingBlanks(value);
@@ -1060,7 +1060,7 @@ private:
             break;
         case tag_LOC:
             links()->IDlocation = XrefKey(value);
-            links()->IDlocationAsPlace = false;
+            links()->IDlocationLine = IsGEDCOMPointer(value.trimmed()) ? 2 : 0;
             // Lines below the place's link go back below it.
             placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{
                 &ev->KeptLinesToFill(), lv + 1, 2, u"_LOC"_qs, value.trimmed().toString()});

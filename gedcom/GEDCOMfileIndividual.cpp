@@ -629,7 +629,7 @@ private:
             }
             if (BeginsWith(place, u"@P")) {
                 ev->xrec()->IDlocation = xrefKey(place);
-                ev->xrec()->IDlocationAsPlace = true;
+                ev->xrec()->IDlocationLine = 1;
             } else {
                 // Trimmed as an event's place is: the place of the save reads back so.
                 ev->place.name = place.toString();

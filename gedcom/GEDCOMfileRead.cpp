@@ -624,24 +624,26 @@ private:
     QHash<QString, TLocation *> byName;
 };
 
-// Whether facts hold a place line's link ("PLAC @P1@") that named no place, of an
-// event that got no place name either.
-bool placeLineLinksToNothing(const TLinking::TPlaceFacts &facts)
+// Whether facts hold a place link read as a pointer ("PLAC @P1@", "_LOC @L1@") that
+// named no place, of an event that got no place name either.
+bool placeLinkToNothing(const TLinking::TPlaceFacts &facts)
 {
-    return facts.event && !facts.location && facts.name.isEmpty() && !facts.placeLineId.isEmpty();
+    return facts.event && !facts.location && facts.name.isEmpty() && !facts.linkId.isEmpty() &&
+           facts.linkLine != 0;
 }
 
-// Such a link goes back as read, the value of the event's place line (an anchor of
-// that value, which the lines kept below the place go below as well), in every answer
-// about unknown data, as other links to nothing do. Logged; no record of a save takes
-// its id.
-void keepPlaceLineLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
+// Such a link goes back as read, as other links to nothing do, in every answer about
+// unknown data: an anchor of the line's tag and the link (no target of its own: the
+// writer gives it as read), below which the lines kept below the place go as well.
+// Logged; no record of a save takes its id.
+void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
 {
-    if (!placeLineLinksToNothing(facts)) return;
-    const QString value = u'@' + QString::fromLatin1(facts.placeLineId) + u'@';
-    facts.event->KeptLinesToFill().append({1, KeptAnchorMark + u"PLAC"_qs, value});
-    if (context.tree) context.tree->KeptLinkIds.insert('@' + facts.placeLineId + '@');
-    logSafely(context, 1, QStringLiteral("link to no record kept as read"), u"PLAC"_qs, value, false);
+    if (!placeLinkToNothing(facts)) return;
+    const QString tag = facts.linkLine == 1 ? u"PLAC"_qs : u"_LOC"_qs;
+    const QString value = u'@' + QString::fromLatin1(facts.linkId) + u'@';
+    facts.event->KeptLinesToFill().append({1, KeptAnchorMark + tag, value});
+    if (context.tree) context.tree->KeptLinkIds.insert('@' + facts.linkId + '@');
+    logSafely(context, 1, QStringLiteral("link to no record kept as read"), tag, value, false);
 }
 
 // Coordinates and a postal code of an event whose place link named no place record and
@@ -650,7 +652,7 @@ void keepPlaceLineLink(TGedReadContext &context, const TLinking::TPlaceFacts &fa
 void keepPlaceFacts(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
 {
     if (!facts.event) return;
-    keepPlaceLineLink(context, facts);
+    keepPlaceLink(context, facts);
     TKeptLines lines;
     if (facts.latitude > -1000 || facts.longitude > -1000) {
         lines.append({2, u"MAP"_qs, QString()});
@@ -674,11 +676,11 @@ void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
         TEventXREF *x = ev->xrec();
         if (!x || x->IDlocation.isEmpty() || !ev->place.name.isEmpty()) continue;
         if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty() &&
-            !x->IDlocationAsPlace)
+            x->IDlocationLine == 0)
             continue;
         if (places && places->GetPointer(x->IDlocation)) continue;
         const TLinking::TPlaceFacts facts{nullptr, {}, x->GEDpostcode, x->GEDlatitude, x->GEDlongitude,
-                                          ev->code, ev, x->IDlocationAsPlace ? x->IDlocation : QByteArray()};
+                                          ev->code, ev, x->IDlocation, x->IDlocationLine};
         x->GEDlatitude = -1000;
         x->GEDlongitude = -1000;
         x->GEDpostcode.clear();
@@ -704,7 +706,7 @@ void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShar
             MakeWitnessEvent(event, attendee);
         for (TLinking::TPlaceFacts &facts : linking.places) {
             if (!facts.location && !facts.name.isEmpty()) facts.location = places(facts.name);
-            if (!facts.Apply(&tree) || placeLineLinksToNothing(facts)) keepPlaceFacts(context, facts);
+            if (!facts.Apply(&tree) || placeLinkToNothing(facts)) keepPlaceFacts(context, facts);
         }
         for (const auto &[source, cit] : linking.cited)
             if (!source) frees = true;

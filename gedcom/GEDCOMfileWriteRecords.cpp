@@ -1674,24 +1674,28 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
         return false;
     };
-    // A place line's link that named no place goes back as its value.
-    const auto linkToNothing = [](const TKeptLines *lines) -> QStringView {
+    // A place link that named no place goes back as read: as the place line's value
+    // or below an empty one (an anchor of no target that holds the link).
+    const auto linkToNothing = [](const TKeptLines *lines) -> const TKeptLine * {
         if (lines)
             for (const TKeptLine &l : *lines)
-                if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"PLAC" &&
-                    KeptTargetNumber(l) < 0 && IsGEDCOMPointer(l.value))
-                    return l.value;
-        return {};
+                if (l.level == 1 && IsKeptAnchor(l) && KeptTargetNumber(l) < 0 &&
+                    (KeptLineTag(l) == u"PLAC" || KeptLineTag(l) == u"_LOC") && IsGEDCOMPointer(l.value))
+                    return &l;
+        return nullptr;
     };
-    const QStringView placeLink = event->place.name.isEmpty() ? linkToNothing(event->KeptLines()) : QStringView();
-    const bool placeLine = !event->place.name.isEmpty() || !placeLink.isEmpty() ||
+    const TKeptLine *placeLink = event->place.name.isEmpty() ? linkToNothing(event->KeptLines()) : nullptr;
+    const bool placeLine = !event->place.name.isEmpty() || placeLink ||
                            keptBelowPlace(event->KeptLines()) || hasAnchor(event->KeptLines(), u"_LOC", true);
     if (event->place.name.isEmpty() && placeLine) {
-        if (placeLink.isEmpty())
-            writeLine(out, sub, u"PLAC");
+        const bool belowLink = placeLink && KeptLineTag(*placeLink) == u"_LOC";
+        if (placeLink && !belowLink)
+            writeLine(out, sub, u"PLAC ", placeLink->value);
         else
-            writeLine(out, sub, u"PLAC ", placeLink);
-        if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", true);
+            writeLine(out, sub, u"PLAC");
+        if (belowLink) writeLine(out, sub + 1, u"_LOC ", placeLink->value);
+        // The lines read below the link go below it.
+        if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", !belowLink);
     }
     if (placeLine) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.

@@ -409,7 +409,7 @@ void TEvent::XRef(TRecord *parentrec, TLinking *linking)
         TFamTree *tree = Tree();
         TLinking::TPlaceFacts facts{nullptr, {}, xrec->GEDpostcode, xrec->GEDlatitude,
                                     xrec->GEDlongitude, code, this,
-                                    xrec->IDlocationAsPlace ? xrec->IDlocation : QByteArray()};
+                                    xrec->IDlocation, xrec->IDlocationLine};
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
             facts.location = dynamic_cast<TLocation *>(
                 static_cast<TRecord *>(tree->Locations.IDhashTable->GetPointer(xrec->IDlocation)));

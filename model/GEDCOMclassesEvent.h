@@ -55,7 +55,9 @@ struct TEventXREF {
     std::unique_ptr<THashList> HASHmultimedias;
     std::unique_ptr<THashList> HASHwitnesses; // attendees (person ids)
     QByteArray IDlocation;                    // id of a place record the event names
-    bool IDlocationAsPlace = false;           // given as the place line's value ("PLAC @P1@")
+    // The line that gave it as a pointer: 1 the place line ("PLAC @P1@"), 2 a link
+    // below it or the event ("_LOC @L1@"); 0 for another form.
+    quint8 IDlocationLine = 0;
     double GEDlatitude = -1000;               // -1000: not given
     double GEDlongitude = -1000;
     QString GEDpostcode;

@@ -109,9 +109,10 @@ struct TLinking {
         double longitude = -1000;
         TEventCode code = evNONE;
         TEvent *event = nullptr; // that gave them
-        // The id of a place line's value ("PLAC @P1@"), which goes back as read when
-        // it names no place.
-        QByteArray placeLineId;
+        // The place link as read, which goes back so when it names no place: its id,
+        // and the line it stood in (TEventXREF::IDlocationLine; 0 for none).
+        QByteArray linkId;
+        quint8 linkLine = 0;
         // Gives location (the place called name, made when missing, when none) the
         // facts; false when no place takes them (no place link that resolved, no name).
         bool Apply(TFamTree *tree);

@@ -502,12 +502,14 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"3 POST 333"_qs},
          {u"unknown tag in EVENT:  MAP"_qs, u"place facts of an event without a place: POST 999"_qs,
           u"place facts of an event whose place link names no place: POST 333"_qs}},
-        {"place lines whose link names no place",
+        {"place links that name no place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _MAIDENHEAD\n2 PLAC @P3@\n2 POST 28195\n1 BURI\n2 PLAC @P5@\n"
-         "3 MAP\n4 LATI N5\n1 PLAC @P6@",
+         "3 MAP\n4 LATI N5\n1 PLAC @P6@\n1 CREM\n2 PLAC\n3 _LOC @L8@",
          1,
-         {u"2 PLAC @P3@"_qs, u"3 POST 28195"_qs, u"2 PLAC @P5@"_qs, u"4 LATI N5"_qs, u"2 PLAC @P6@"_qs},
-         {u"link to no record kept as read PLAC @P3@"_qs, u"link to no record kept as read PLAC @P6@"_qs}},
+         {u"2 PLAC @P3@"_qs, u"3 POST 28195"_qs, u"2 PLAC @P5@"_qs, u"4 LATI N5"_qs, u"2 PLAC @P6@"_qs,
+          u"3 _LOC @L8@"_qs},
+         {u"link to no record kept as read PLAC @P3@"_qs, u"link to no record kept as read PLAC @P6@"_qs,
+          u"link to no record kept as read _LOC @L8@"_qs}},
         {"event fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
          "3 CITY Kiel\n1 BIRT\n2 DATE 1850\n3 PLAC Pisa\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"

@@ -692,7 +692,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"4 CONC x"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs, u"3 _LOC @L8@"_qs,
                                             u"4 _X y"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC @L7@"_qs, u"4 CONC z"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 _Q q"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC Kiel"_qs, u"4 CONC w"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
@@ -981,10 +981,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n1 VOL Vol\n2 CONC ume 3\n1 REFN 12\n2 CONC 34\n"
          "1 TYPE Church\n2 CONC  book\n1 QUAY 3\n2 CONC x",
          [](const QStringList &out) { EXPECT_EQ(count(out, "3 MEDI microfilm reel"), 1); }},
-        {"place lines whose link names no place, of events of other programs' tags too",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Kiel\n1 _MAIDENHEAD\n2 PLAC @P3@\n"
-         "2 POST 28195\n1 _LOD\n2 PLAC @P4@\n1 BURI\n2 PLAC @P5@\n3 _X y\n2 MAP\n3 LATI N5\n"
-         "1 PLAC @P6@\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC @P7@\n0 @P1@ _LOC\n1 NAME Ulm",
+        {"place links that name no place, of events of other programs' tags too",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Kiel\n3 MAP\n4 LATI N54\n"
+         "1 _MAIDENHEAD\n2 PLAC @P3@\n2 POST 28195\n1 _LOD\n2 PLAC @P4@\n1 BURI\n2 PLAC @P5@\n"
+         "3 _X y\n2 MAP\n3 LATI N5\n1 PLAC @P6@\n1 CREM\n2 PLAC\n3 _LOC @L2@\n1 EVEN\n"
+         "2 _LOC @L9@\n2 POST 1\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC @P7@\n0 @P1@ _LOC\n1 NAME Ulm",
          [](const QStringList &out) {
              // Each goes back as read, with what was read below it.
              EXPECT_TRUE(holdsInOrder(out, {u"1 _MAIDENHEAD"_qs, u"2 PLAC @P3@"_qs, u"3 POST 28195"_qs}));
@@ -992,6 +994,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC @P5@"_qs, u"3 _X y"_qs,
                                             u"3 MAP"_qs, u"4 LATI N5"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P6@"_qs}));
+             // The ids stay theirs: the save gives no place one of them.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC"_qs, u"3 _LOC @L2@"_qs}));
+             EXPECT_EQ(count(out, "0 @L2@ _LOC"), 0);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EVEN"_qs, u"2 PLAC"_qs, u"3 _LOC @L9@"_qs, u"3 POST 1"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 MARR"_qs, u"2 PLAC @P7@"_qs}));
          }},
         {"a child linked twice to nothing with its relation, a line between the links",
