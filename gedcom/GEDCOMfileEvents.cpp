@@ -511,7 +511,11 @@ private:
             ev->SetModification(ReadGEDCOMChange(context, ev, ev->Modification()));
             break;
         case tagCREA:
-            ev->SetCreation(ReadGEDCOMChange(context, ev, ev->Creation()));
+        case tag_CREAT:
+            if (lv == level + 1)
+                ev->SetCreation(ReadGEDCOMCreation(context, ev->KeptLinesToFill(), ev->Creation()));
+            else
+                logUnknown(line);
             break;
         case tag_CHUR:
         case tag_STAM:

@@ -655,10 +655,11 @@ private:
             family->SetModification(ReadGEDCOMChange(context, family, family->Modification()));
             break;
         case tagCREA:
-            family->SetCreation(ReadGEDCOMChange(context, family, family->Creation()));
-            break;
         case tag_CREAT:
-            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+            if (lv - recordLevel == 1)
+                family->SetCreation(ReadGEDCOMCreation(context, family->KeptLinesToFill(), family->Creation()));
+            else
+                logUnknown(line);
             break;
         default: // _PREF
             // Another program's mark of the family: nothing here uses it, it goes back.
@@ -783,8 +784,6 @@ private:
             const QString value = line.value.toString();
             family->SetModification(ParseGEDCOMDateTime(value));
             KeepGEDCOMUpdateTime(context, family->KeptLinesToFill(), value);
-        } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
-            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
             // Another program's event (one that says its type too, as a save writes an

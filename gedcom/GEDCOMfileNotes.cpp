@@ -353,11 +353,13 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->SetModification(t);
             break;
         }
-        case tagCREA: {
-            const double t = ReadGEDCOMChange(context, note, note ? note->Creation() : 0);
-            if (note) note->SetCreation(t);
+        case tagCREA:
+        case tag_CREAT:
+            if (note && line.level == level + 1)
+                note->SetCreation(ReadGEDCOMCreation(context, note->KeptLinesToFill(), note->Creation()));
+            else
+                unknownLine(line);
             break;
-        }
         case tagCONC:
             if (!note) {
                 WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context,
@@ -503,9 +505,6 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             object->Modification =
                 ReadGEDCOMChange(context, nullptr, object->Modification, &object->KeptLines);
             break;
-        case tagCREA:
-            object->Creation = ReadGEDCOMChange(context, nullptr, object->Creation);
-            break;
         case tagFILE:
             if (!object->filename.isEmpty()) {
                 // The object's further files are kept with it and go back after the first.
@@ -555,6 +554,13 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             }
             break;
         }
+        case tagCREA:
+        case tag_CREAT:
+            if (line.level == level + 1) {
+                object->Creation = ReadGEDCOMCreation(context, object->KeptLines, object->Creation);
+                break;
+            }
+            [[fallthrough]];
         default:
             // Kept with the object, below its line or below its FILE line.
             if (line.level == level + 1) {

@@ -662,6 +662,14 @@ void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
     }
 }
 
+// After the family's linking: a married name ("_NAME") that no partner took, as the
+// family has none (or links to nothing), goes back as read.
+void keepUntakenMarriedName(TFamily *family)
+{
+    if (!family->xrec || family->xrec->MarriedName.isEmpty() || family->Husband || family->wife) return;
+    family->KeptLinesToFill().append({1, QStringLiteral("_NAME"), family->xrec->MarriedName});
+}
+
 void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShare> &shares,
                  TGEDCOMLinksToNothing *linksToNothing, int threads)
 {
@@ -739,6 +747,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             thread_local std::vector<TFamily::TMemberLink> links;
             links.clear();
             fam->XRefOwn(links, share.linking);
+            keepUntakenMarriedName(fam);
             for (const TFamily::TMemberLink &link : links) {
                 if (link.kind == TFamily::TMemberLink::MarriedName)
                     share.marriedNames.push_back(link);
@@ -841,6 +850,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
             if (context.AttendeeLinks) logBadAttendees(context, fam);
             keepUnplacedFacts(context, fam);
             fam->XRef();
+            keepUntakenMarriedName(fam);
             if (fam->xrec) fam->xrec->SortHelper = i;
         }
         if (linksToNothing) linksToNothing->Keep(context);
@@ -867,6 +877,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     ReportGEDCOMProgress(context, 97);
     for (TTask *t : std::as_const(tree.TASKs)) {
         t->XRef();
+        SettleGEDCOMTaskCheck(context, t);
         t->XREFdone();
     }
 

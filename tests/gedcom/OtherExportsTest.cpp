@@ -246,20 +246,14 @@ const TOpenLoss openLosses[] = {
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
-    {"fam-fields.ged", "FAM._CREAT.DATE"},
-    {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
     {"indi-notes.ged", "INDI.NOTE"},
     {"indi-notes.ged", "INDI.PHOTO"},
-    {"indi-numbers.ged", "INDI.CREA.DATE"},
-    {"indi-numbers.ged", "INDI._CREAT"},
-    {"indi-numbers.ged", "INDI._CREAT.DATE"},
     {"labelled-notes.ged", "INDI.NOTE"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
-    {"sources-tasks.ged", "_TODO._AUTO"},
 };
 
 // The entry of openLosses for a value at path of file; -1 for none.
@@ -591,6 +585,33 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 TYPE Lebenslauf"_qs},
          {u"TYPE Lebenslauf"_qs}},
+        {"creation dates of every kind of record, in other programs' forms",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CREA\n2 DATE 1 JAN 2000\n3 TIME 10:11:12\n1 BIRT\n"
+         "2 CREA\n3 DATE 2 FEB 2001\n1 NOTE @N1@\n1 SOUR @S1@\n1 OBJE @M1@\n0 @I2@ INDI\n"
+         "1 _CREAT 3 MAR 2002 12:00\n0 @I3@ INDI\n1 _CREAT\n2 DATE 4 APR 2003\n3 TIME 01:02\n"
+         "2 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
+         "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
+         "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009",
+         3,
+         {u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs, u"3 TIME 10:11:12"_qs, u"1 _CREAT 3 MAR 2002 12:00"_qs,
+          u"3 TIME 01:02"_qs, u"2 _X y"_qs, u"2 DATE 5 MAY 2004"_qs, u"1 _CREAT 6 JUN 2005"_qs,
+          u"2 DATE 7 JUL 2006"_qs, u"2 DATE 8 AUG 2007"_qs, u"2 DATE 9 SEP 2008"_qs,
+          u"2 DATE 10 OCT 2009"_qs}},
+        {"married names of families without partners or with partners that are not there",
+         "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n0 @F3@ FAM\n"
+         "1 HUSB @I1@\n1 _NAME Brown\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F3@",
+         1,
+         {u"1 _NAME Miller"_qs, u"1 _NAME Smith"_qs, u"1 NAME /Brown/"_qs}},
+        {"automatic checks of tasks whose record is not there or not named",
+         "0 @T1@ _TODO\n1 TITL Ask\n1 _AUTO 7\n2 _REC @I9@\n2 _AUTOTEXT 1\n0 @T2@ _TODO\n1 TITL B\n"
+         "1 _AUTO 3\n1 _AUTODELETE\n0 @T3@ _TODO\n1 TITL C\n1 _AUTO 5\n2 _REC @I1@\n0 @I1@ INDI\n"
+         "1 NAME A /B/",
+         1,
+         {u"1 _AUTO 7"_qs, u"2 _REC @I9@"_qs, u"2 _AUTOTEXT 1"_qs, u"1 _AUTO 3"_qs, u"1 _AUTODELETE"_qs,
+          u"1 _AUTO 5"_qs, u"2 _REC @I1@"_qs},
+         {u"automatic check without its record kept as read: _AUTO 7"_qs,
+          u"automatic check without its record kept as read: _AUTO 3"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -980,6 +980,62 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n1 VOL Vol\n2 CONC ume 3\n1 REFN 12\n2 CONC 34\n"
          "1 TYPE Church\n2 CONC  book\n1 QUAY 3\n2 CONC x",
          [](const QStringList &out) { EXPECT_EQ(count(out, "3 MEDI microfilm reel"), 1); }},
+        {"creation dates of every kind of record, and records without one",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CREA\n2 DATE 1 JAN 2000\n3 TIME 10:11:12\n1 BIRT\n"
+         "2 CREA\n3 DATE 2 FEB 2001\n1 NOTE @N1@\n1 SOUR @S1@\n1 OBJE @M1@\n0 @I2@ INDI\n"
+         "1 _CREAT 3 MAR 2002\n0 @I3@ INDI\n1 _CREAT\n2 DATE 4 APR 2003\n3 TIME 01:02\n2 _X y\n"
+         "1 NAME C /D/\n2 CREA\n3 DATE 1 JAN 1999\n0 @I4@ INDI\n1 NAME E /F/\n1 DEAT\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
+         "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
+         "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"1 CREA"_qs, u"2 DATE 1 JAN 2000"_qs, u"3 TIME 10:11:12"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 _CREAT 3 MAR 2002"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs,
+                                  {u"1 _CREAT"_qs, u"2 DATE 4 APR 2003"_qs, u"3 TIME 01:02"_qs, u"2 _X y"_qs}));
+             // Below a name it is the name's line, not the person's date.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME C /D/"_qs, u"2 CREA"_qs, u"3 DATE 1 JAN 1999"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 CREA"_qs, u"2 DATE 5 MAY 2004"_qs, u"1 _CREAT 6 JUN 2005"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @N1@ NOTE Text"_qs, {u"1 CREA"_qs, u"2 DATE 7 JUL 2006"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @S1@ SOUR"_qs, {u"1 _CREAT"_qs, u"2 DATE 8 AUG 2007"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 CREA"_qs, u"2 DATE 9 SEP 2008"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @O1@ OBJE"_qs, {u"1 CREA"_qs, u"2 DATE 10 OCT 2009"_qs}));
+             // None is made for the records and events that had none.
+             static const QRegularExpression creation(u"^\\d+ (CREA|_CREAT)( |$)"_qs);
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return creation.match(l).hasMatch(); }),
+                       11);
+         }},
+        {"married names of families without partners or with partners that are not there",
+         "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n1 NOTE n\n"
+         "0 @F3@ FAM\n1 HUSB @I1@\n1 _NAME Brown\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F3@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 _NAME Miller"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _NAME Smith"_qs, u"1 HUSB @I9@"_qs}));
+             // A partner takes it as a married name.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I1@ INDI"_qs, u"1 NAME /Brown/"_qs, u"2 TYPE married"_qs}));
+             EXPECT_EQ(count(out, "1 _NAME Brown"), 0);
+         }},
+        {"automatic checks of tasks whose record is not there or not named",
+         "0 @T1@ _TODO\n1 TITL Ask\n1 _AUTO 7\n2 _REC @I9@\n2 _AUTOTEXT 1\n0 @T2@ _TODO\n"
+         "1 TITL B\n1 _AUTO 3\n1 _AUTODELETE\n0 @T3@ _TODO\n1 TITL C\n1 _AUTO 5\n2 _REC @I1@\n"
+         "2 _AUTOTEXT 1\n0 @T4@ _TODO\n1 TITL D\n1 _REC @N1@\n0 @N1@ NOTE n\n0 @I1@ INDI\n"
+         "1 NAME A /B/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 TITL Ask"_qs, u"1 _AUTO 7"_qs, u"2 _REC @I9@"_qs,
+                                            u"2 _AUTOTEXT 1"_qs, u"1 TITL B"_qs, u"1 _AUTO 3"_qs,
+                                            u"1 _AUTODELETE"_qs}));
+             // The model's own check once, its record's id of the save; a record of
+             // another kind goes as the link it is.
+             EXPECT_EQ(count(out, "1 _AUTO 5"), 1);
+             EXPECT_EQ(count(out, "2 _REC @I1@"), 1);
+             EXPECT_EQ(count(out, "2 _AUTOTEXT 1"), 2);
+             EXPECT_EQ(count(out, "1 _REC @N1@"), 1);
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
