@@ -335,6 +335,14 @@ private:
 
     void readMember(const TGEDCOMLine &line)
     {
+        // A child's relation or status tells of the child whose link it stands below;
+        // elsewhere (on the family, below a partner) it is unknown data.
+        if (line.tagCode != tagHUSB && line.tagCode != tagWIFE && line.tagCode != tagCHIL &&
+            (!child || parent != tagCHIL)) {
+            logUnknown(line, QLatin1String(GEDCOMTags[line.tagCode].tag) +
+                                 QStringLiteral(" not supported in this context."));
+            return;
+        }
         switch (line.tagCode) {
         case tagHUSB:
         case tagWIFE:
@@ -360,17 +368,14 @@ private:
             break;
         }
         case tagPEDI:
-            if (!child) break;
             if (isWordInCapitals(line.value, "BIOLOGICAL")) child->frel = child->mrel = csGenetic;
             child->readBelow.append({QStringLiteral("PEDI"), line.value.trimmed().toString()});
             break;
         case tag_FREL:
-            if (!child) break;
             child->frel = GEDCOMChildRelation(line.value);
             keepRelationAsRead(line);
             break;
         case tag_MREL:
-            if (!child) break;
             child->mrel = GEDCOMChildRelation(line.value);
             keepRelationAsRead(line);
             break;
@@ -381,9 +386,8 @@ private:
             const int number = ChildStatusNumber(line.value.toString());
             const QString &text = context.ChildStatusTexts[number];
             if (context.feed) context.ahead.childStatusTexts.append({number, text});
-            // Without a child it describes nothing; a status no CSTA record defined
-            // would be an empty note.
-            if (child && !text.isEmpty()) {
+            // A status no CSTA record defined would be an empty note.
+            if (!text.isEmpty()) {
                 childStatus(text);
                 child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});
             } else {

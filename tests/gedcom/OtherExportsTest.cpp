@@ -246,7 +246,6 @@ const TOpenLoss openLosses[] = {
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
-    {"fam-partners.ged", "FAM.CHIL._FREL"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
@@ -612,6 +611,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"1 _AUTO 5"_qs, u"2 _REC @I1@"_qs},
          {u"automatic check without its record kept as read: _AUTO 7"_qs,
           u"automatic check without its record kept as read: _AUTO 3"_qs}},
+        {"children's relations that stand below no child's link",
+         "0 @F1@ FAM\n1 _FREL ADOPTED\n1 HUSB @I1@\n2 _MREL foster\n1 CHIL @I2@\n2 _FREL adopted\n"
+         "1 PEDI step\n1 _MREL natural\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n"
+         "1 NAME C /B/\n1 FAMC @F1@",
+         2,
+         {u"1 _FREL ADOPTED"_qs, u"2 _MREL foster"_qs, u"2 _FREL adopted"_qs, u"1 PEDI step"_qs,
+          u"1 _MREL natural"_qs},
+         {u"_FREL not supported in this context. _FREL ADOPTED"_qs,
+          u"PEDI not supported in this context. PEDI step"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

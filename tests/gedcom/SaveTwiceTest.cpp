@@ -1036,6 +1036,20 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "2 _AUTOTEXT 1"), 2);
              EXPECT_EQ(count(out, "1 _REC @N1@"), 1);
          }},
+        {"children's relations that stand below no child's link",
+         "0 @F1@ FAM\n1 _FREL ADOPTED\n1 HUSB @I1@\n2 _MREL foster\n1 CHIL @I2@\n2 _FREL adopted\n"
+         "1 PEDI step\n1 _MREL natural\n0 @F2@ FAM\n1 _FREL foster\n1 WIFE @I1@\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 FAMS @F2@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@",
+         [](const QStringList &out) {
+             // The child's relations are those below its link, in the family and at the
+             // child's link to it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 _FREL ADOPTED"_qs, u"2 _MREL BIRTH"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I2@"_qs, u"2 _FREL adopted"_qs, u"2 _MREL BIRTH"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 _FREL ADOPTED"_qs, u"1 PEDI step"_qs, u"1 _MREL natural"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _FREL foster"_qs}));
+             EXPECT_EQ(count(out, "2 PEDI step"), 0);
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
