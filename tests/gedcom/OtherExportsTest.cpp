@@ -241,11 +241,6 @@ struct TOpenLoss {
 };
 const TOpenLoss openLosses[] = {
     {"bourbon.ged", "INDI.NAME"},
-    {"allged.ged", "HEAD.NOTE.CONT"},
-    {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
-    {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
-    {"events-codes.ged", "INDI.BIRT"},
-    {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
@@ -620,6 +615,19 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"1 _MREL natural"_qs},
          {u"_FREL not supported in this context. _FREL ADOPTED"_qs,
           u"PEDI not supported in this context. PEDI step"_qs}},
+        {"a family's divorce below its events",
+         "0 @F1@ FAM\n1 EVEN Separation\n2 DIV Y\n1 DIV Y\n0 @F2@ FAM\n1 MARR\n2 DATE 1900\n2 DIV Y\n"
+         "0 @F3@ FAM\n1 MARR\n2 DIV N",
+         0,
+         {u"2 DIV Y"_qs, u"1 DIV Y"_qs, u"2 DIV N"_qs}},
+        {"unknown lines going on in CONC lines, below records, events and places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ abc\n2 CONC def\n2 CONT ghi\n2 CONC jkl\n2 _SUB x\n"
+         "3 CONC y\n1 DEAT\n2 PLAC Bremen\n3 FORM City\n4 CONC deeper\n2 _Q one\n3 CONC two\n"
+         "0 @F1@ FAM\n1 _XYZ mno\n2 CONC pqr",
+         1,
+         {u"2 CONC def"_qs, u"2 CONC jkl"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs, u"3 CONC two"_qs,
+          u"2 CONC pqr"_qs},
+         {u"FORM City"_qs, u"_Q one"_qs, u"_XYZ mno"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

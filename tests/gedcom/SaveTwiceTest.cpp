@@ -1050,6 +1050,25 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _FREL foster"_qs}));
              EXPECT_EQ(count(out, "2 PEDI step"), 0);
          }},
+        {"a family's divorce below its events",
+         "0 @F1@ FAM\n1 EVEN Separation\n2 DIV Y\n1 DIV Y\n0 @F2@ FAM\n1 MARR\n2 DATE 1900\n2 DIV Y\n"
+         "2 PLAC Kiel",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 EVEN"_qs, u"2 TYPE Separation"_qs,
+                                            u"2 DIV Y"_qs, u"1 DIV Y"_qs, u"0 @F2@ FAM"_qs, u"1 MARR"_qs,
+                                            u"2 DATE 1900"_qs, u"2 PLAC Kiel"_qs, u"2 DIV Y"_qs,
+                                            u"1 DIV Y"_qs}));
+             EXPECT_EQ(count(out, "2 DIV Y"), 2);
+         }},
+        {"unknown lines going on in CONC lines, below records, events and places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ abc\n2 CONC def\n2 CONT ghi\n2 CONC jkl\n2 _SUB x\n"
+         "3 CONC y\n1 DEAT\n2 PLAC Bremen\n3 FORM City\n4 CONC deeper\n2 _Q one\n3 CONC two\n"
+         "0 @F1@ FAM\n1 _XYZ mno\n2 CONC pqr\n1 _R\n2 CONC st",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ abc"_qs, u"2 CONC def"_qs, u"2 CONT ghi"_qs,
+                                            u"2 CONC jkl"_qs, u"2 _SUB x"_qs, u"3 CONC y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
