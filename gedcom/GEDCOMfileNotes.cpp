@@ -309,12 +309,10 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     // A note record holds no notes: a line of it that nothing here takes goes back below
     // it as read, whatever the answer about unknown data, and keeps the note though it
     // has no text.
-    bool keptUnknown = false;
     const auto unknownLine = [&](const TGEDCOMLine &line) {
         if (recordLine && note) {
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, nullptr, false);
             ReadGEDCOMStructureInto(context, note->KeptLinesToFill());
-            keptUnknown = true;
         } else {
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
                            true);
@@ -431,7 +429,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             // A mark alone on its line leaves a blank line, which the next read drops.
             trimBlankLines();
         }
-        if (note->Text.isEmpty() && !keptUnknown) {
+        // A note without text that holds lines kept as read (a citation, another
+        // program's marks) stays: they would go with it.
+        if (note->Text.isEmpty() && !(note->KeptLines() && !note->KeptLines()->isEmpty())) {
             discardNote(context, owner, note, recordId);
             note = nullptr;
         } else {

@@ -247,7 +247,6 @@ const TOpenLoss openLosses[] = {
     {"indi-notes.ged", "INDI.NOTE"},
     {"indi-notes.ged", "INDI.PHOTO"},
     {"labelled-notes.ged", "INDI.NOTE"},
-    {"notes.ged", "NOTE.SOUR.PAGE"},
 };
 
 // The entry of openLosses for a value at path of file; -1 for none.
@@ -628,6 +627,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"2 CONC def"_qs, u"2 CONC jkl"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs, u"3 CONC two"_qs,
           u"2 CONC pqr"_qs},
          {u"FORM City"_qs, u"_Q one"_qs, u"_XYZ mno"_qs}},
+        {"notes that hold only a citation",
+         "0 @N1@ NOTE\n1 SOUR @S1@\n2 PAGE 3\n0 @S1@ SOUR\n1 TITL Book\n1 NOTE\n2 SOUR @S1@\n3 PAGE 6\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S1@\n3 PAGE 4\n0 @I1@ INDI\n1 NAME A /B/\n2 NOTE\n"
+         "3 SOUR @S1@\n4 PAGE 7\n1 NOTE\n2 SOUR @S1@\n3 PAGE 5",
+         1,
+         {u"2 PAGE 3"_qs, u"2 PAGE 4"_qs, u"2 PAGE 5"_qs, u"2 PAGE 6"_qs, u"2 PAGE 7"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -344,7 +344,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S2@\n0 @N1@ NOTE\n1 SOUR @S1@\n"
          "0 @S2@ SOUR\n1 TITL Book",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S1@"_qs, u"0 @S1@ SOUR"_qs, u"1 TITL Book"_qs}));
+             // The note stays with its citation; the source takes no id of a link to nothing.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S2@"_qs, u"1 NOTE @N1@"_qs, u"0 @N1@ NOTE"_qs,
+                                            u"1 SOUR @S1@"_qs, u"0 @S2@ SOUR"_qs, u"1 TITL Book"_qs}));
          }},
         {"a family's events under other programs' tags",
          "0 HEAD\n1 SOUR FTW\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
@@ -949,8 +951,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
          "1 SOUR @S5@\n2 NOTE\n3 SOUR @S5@\n4 PAGE 6\n2 NOTE Cited\n3 SOUR @S5@\n4 PAGE 7",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
-                                            u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
+             // Notes without text keep their citations too.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 CHAN"_qs,
+                                            u"0 @N2@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 CHAN"_qs,
+                                            u"0 @N3@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
+                                            u"0 @N4@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 6"_qs,
+                                            u"0 @N5@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
@@ -1068,6 +1074,20 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ abc"_qs, u"2 CONC def"_qs, u"2 CONT ghi"_qs,
                                             u"2 CONC jkl"_qs, u"2 _SUB x"_qs, u"3 CONC y"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs}));
+         }},
+        {"notes that hold only a citation",
+         "0 @N1@ NOTE\n1 SOUR @S1@\n2 PAGE 3\n0 @S1@ SOUR\n1 TITL Book\n1 NOTE\n2 SOUR @S1@\n3 PAGE 6\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S9@\n3 PAGE 4\n0 @I1@ INDI\n1 NAME A /B/\n2 NOTE\n"
+         "3 SOUR @S1@\n4 PAGE 7\n1 NOTE @N1@\n0 @N2@ NOTE\n1 SOUR @S1@\n2 PAGE 8",
+         [](const QStringList &out) {
+             // Each a note of its own (no text), with its citation below it.
+             for (const char *page : {"3", "4", "6", "7", "8"}) {
+                 const QString line = u"2 PAGE "_qs + QLatin1StringView(page);
+                 const qsizetype at = out.indexOf(line);
+                 ASSERT_GE(at, 2) << page;
+                 EXPECT_TRUE(out[at - 2].endsWith(u"@ NOTE"_qs)) << out[at - 2].toStdString();
+             }
+             EXPECT_EQ(count(out, "1 SOUR @S9@"), 1);
          }},
     };
     for (const TCase &c : cases) {
