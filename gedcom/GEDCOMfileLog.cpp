@@ -217,13 +217,14 @@ class TNoteConcJoiner
 {
 public:
     // Whether the line, of that level and tag, goes on with the note's last line; else
-    // it is a line of the note of its own.
+    // it is a line of the note of its own. A line without a tag (a damaged one, whose
+    // level is a guess) is no text a CONC line would go on with.
     bool joins(int level, QStringView tag)
     {
         const bool continuation = tag == u"CONT" || tag == u"CONC";
         if (continuation && open && level == textLevel + 1) return tag == u"CONC";
         textLevel = level;
-        open = !continuation;
+        open = !continuation && !tag.isEmpty();
         return false;
     }
     // The line just passed to joins gave no line of the note: a CONC line below it has

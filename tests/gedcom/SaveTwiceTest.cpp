@@ -1075,6 +1075,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 CONC jkl"_qs, u"2 _SUB x"_qs, u"3 CONC y"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs}));
          }},
+        {"a CONC line after a damaged line below unknown data",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 ROLE x\n100 AGNC Office\n3 CONC deeper\n2 PLAC Kiel",
+         [](const QStringList &out) {
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.contains(u"deeper"_qs); }),
+                       1);
+         }},
         {"notes that hold only a citation",
          "0 @N1@ NOTE\n1 SOUR @S1@\n2 PAGE 3\n0 @S1@ SOUR\n1 TITL Book\n1 NOTE\n2 SOUR @S1@\n3 PAGE 6\n"
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S9@\n3 PAGE 4\n0 @I1@ INDI\n1 NAME A /B/\n2 NOTE\n"
