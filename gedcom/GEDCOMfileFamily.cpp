@@ -946,6 +946,10 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             // "DEGREE" (what the coordinates are) too: it goes back after them as read.
             WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
             break;
+        case tagCREA:
+        case tag_CREAT:
+            place->SetCreation(ReadGEDCOMCreation(context, place->KeptLinesToFill(), place->Creation()));
+            break;
         case tagNOTE:
             ReadGEDCOMNote(context, place);
             break;

@@ -774,6 +774,13 @@ private:
         case tag_UID:
             ReadGEDCOMUID(context, task, value);
             break;
+        case tagCREA:
+        case tag_CREAT:
+            if (line.level == level + 1)
+                task->SetCreation(ReadGEDCOMCreation(context, task->KeptLinesToFill(), task->Creation()));
+            else
+                logUnknown(line);
+            break;
         default:
             logUnknown(line);
             break;

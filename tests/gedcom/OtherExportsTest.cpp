@@ -585,12 +585,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "2 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
          "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
          "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
-         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009",
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009\n0 @L1@ _LOC\n1 NAME Kiel\n1 CREA\n"
+         "2 DATE 11 NOV 2010\n0 @T1@ _TODO\n1 TITL Ask\n1 _CREAT 12 DEC 2011",
          3,
          {u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs, u"3 TIME 10:11:12"_qs, u"1 _CREAT 3 MAR 2002 12:00"_qs,
           u"3 TIME 01:02"_qs, u"2 _X y"_qs, u"2 DATE 5 MAY 2004"_qs, u"1 _CREAT 6 JUN 2005"_qs,
           u"2 DATE 7 JUL 2006"_qs, u"2 DATE 8 AUG 2007"_qs, u"2 DATE 9 SEP 2008"_qs,
-          u"2 DATE 10 OCT 2009"_qs}},
+          u"2 DATE 10 OCT 2009"_qs, u"2 DATE 11 NOV 2010"_qs, u"1 _CREAT 12 DEC 2011"_qs}},
         {"married names of families without partners or with partners that are not there",
          "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n0 @F3@ FAM\n"
          "1 HUSB @I1@\n1 _NAME Brown\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F3@",

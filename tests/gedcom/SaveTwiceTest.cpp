@@ -994,7 +994,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
          "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
          "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
-         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009",
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009\n0 @L1@ _LOC\n1 NAME Kiel\n1 CREA\n"
+         "2 DATE 11 NOV 2010\n0 @T1@ _TODO\n1 TITL Ask\n1 _CREAT 12 DEC 2011",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
@@ -1010,11 +1011,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @S1@ SOUR"_qs, {u"1 _CREAT"_qs, u"2 DATE 8 AUG 2007"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 CREA"_qs, u"2 DATE 9 SEP 2008"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @O1@ OBJE"_qs, {u"1 CREA"_qs, u"2 DATE 10 OCT 2009"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @L1@ _LOC"_qs, {u"1 CREA"_qs, u"2 DATE 11 NOV 2010"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 TITL Ask"_qs, u"1 _CREAT 12 DEC 2011"_qs}));
              // None is made for the records and events that had none.
              static const QRegularExpression creation(u"^\\d+ (CREA|_CREAT)( |$)"_qs);
              EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
                                      [](const QString &l) { return creation.match(l).hasMatch(); }),
-                       11);
+                       13);
          }},
         {"married names of families without partners or with partners that are not there",
          "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n1 NOTE n\n"
