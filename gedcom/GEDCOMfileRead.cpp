@@ -191,15 +191,23 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
         ReadGEDCOMIndividual(context, mergeSource);
         return;
     case tagCSTA: {
+        // The model holds no more of the record than the text (its first line below)
+        // that the children's links to it take: the record goes back as read, with
+        // every line of it, or a status no link names would be lost.
         const int number = ChildStatusNumber(line.value.toString());
-        const TGEDCOMLine &text = ReadGEDCOMLine(context);
-        if (text.level == 0) {
-            // The definition is missing; the line belongs to the next record.
-            PushBackGEDCOMLine(context);
-            return;
+        TKeptLines record{{0, GEDCOMTagText(context, line.tag), line.value.toString()}};
+        for (;;) {
+            const TGEDCOMLine &below = ReadGEDCOMLine(context);
+            if (below.level <= 0) break;
+            if (record.size() == 1) {
+                context.ChildStatusTexts[number] = below.value.toString();
+                ++context.ChildStatusTextsSet;
+            }
+            record.append(MakeKeptLine(context, below.level, GEDCOMTagText(context, below.tag),
+                                       below.value.toString()));
         }
-        context.ChildStatusTexts[number] = text.value.toString();
-        ++context.ChildStatusTextsSet;
+        PushBackGEDCOMLine(context);
+        if (context.tree) context.tree->KeptRecords.append(std::move(record));
         return;
     }
     default:

@@ -634,6 +634,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "3 SOUR @S1@\n4 PAGE 7\n1 NOTE\n2 SOUR @S1@\n3 PAGE 5",
          1,
          {u"2 PAGE 3"_qs, u"2 PAGE 4"_qs, u"2 PAGE 5"_qs, u"2 PAGE 6"_qs, u"2 PAGE 7"_qs}},
+        {"child status records, used and unused",
+         "0 @C1@ CSTA\n1 NAME Pflegekind\n1 _X y\n0 @C2@ CSTA\n1 NAME Unused status\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C1@\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@",
+         1,
+         {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs, u"0 @C2@ CSTA"_qs,
+          u"1 NAME Unused status"_qs, u"2 _FREL FOSTER"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -1099,6 +1099,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              }
              EXPECT_EQ(count(out, "1 SOUR @S9@"), 1);
          }},
+        {"child status records, used and unused, before and after the families",
+         "0 @C1@ CSTA\n1 NAME Pflegekind\n1 _X y\n0 @C2@ CSTA\n1 NAME Unused status\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C1@\n1 CHIL @I2@\n2 CSTA @C3@\n0 @C3@ CSTA\n1 NAME Zwilling\n0 @C4@ CSTA\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@",
+         [](const QStringList &out) {
+             // The status the child's link takes is its relation; one read before its
+             // record stays the link it is.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I1@"_qs, u"2 _FREL FOSTER"_qs, u"1 CHIL @I2@"_qs,
+                                            u"2 CSTA @C3@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs,
+                                            u"0 @C2@ CSTA"_qs, u"1 NAME Unused status"_qs,
+                                            u"0 @C3@ CSTA"_qs, u"1 NAME Zwilling"_qs, u"0 @C4@ CSTA"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
