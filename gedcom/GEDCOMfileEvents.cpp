@@ -511,7 +511,11 @@ private:
             ev->SetModification(ReadGEDCOMChange(context, ev, ev->Modification()));
             break;
         case tagCREA:
-            ev->SetCreation(ReadGEDCOMChange(context, ev, ev->Creation()));
+        case tag_CREAT:
+            if (lv == level + 1)
+                ev->SetCreation(ReadGEDCOMCreation(context, ev->KeptLinesToFill(), ev->Creation()));
+            else
+                logUnknown(line);
             break;
         case tag_CHUR:
         case tag_STAM:
@@ -565,10 +569,14 @@ private:
             readPlace(line);
             break;
         case tagDIV:
-            if (value.trimmed() == u"Y" && family)
+            if (value.trimmed() == u"Y" && family && lv == level + 1) {
+                // The family's status; the line goes back below the event while the
+                // family is divorced.
                 family->MarriageStatus = msDivorced;
-            else
+                AppendKeptAnchor(context, ev->KeptLinesToFill(), QStringLiteral("DIV"), value.toString());
+            } else {
                 logUnknown(line);
+            }
             break;
         case tagFAMC:
             if (addParentFamily(value)) {

@@ -335,6 +335,14 @@ private:
 
     void readMember(const TGEDCOMLine &line)
     {
+        // A child's relation or status tells of the child whose link it stands below;
+        // elsewhere (on the family, below a partner) it is unknown data.
+        if (line.tagCode != tagHUSB && line.tagCode != tagWIFE && line.tagCode != tagCHIL &&
+            (!child || parent != tagCHIL)) {
+            logUnknown(line, QLatin1String(GEDCOMTags[line.tagCode].tag) +
+                                 QStringLiteral(" not supported in this context."));
+            return;
+        }
         switch (line.tagCode) {
         case tagHUSB:
         case tagWIFE:
@@ -366,17 +374,14 @@ private:
             break;
         }
         case tagPEDI:
-            if (!child) break;
             if (isWordInCapitals(line.value, "BIOLOGICAL")) child->frel = child->mrel = csGenetic;
             child->readBelow.append({QStringLiteral("PEDI"), line.value.trimmed().toString()});
             break;
         case tag_FREL:
-            if (!child) break;
             child->frel = GEDCOMChildRelation(line.value);
             keepRelationAsRead(line);
             break;
         case tag_MREL:
-            if (!child) break;
             child->mrel = GEDCOMChildRelation(line.value);
             keepRelationAsRead(line);
             break;
@@ -387,9 +392,8 @@ private:
             const int number = ChildStatusNumber(line.value.toString());
             const QString &text = context.ChildStatusTexts[number];
             if (context.feed) context.ahead.childStatusTexts.append({number, text});
-            // Without a child it describes nothing; a status no CSTA record defined
-            // would be an empty note.
-            if (child && !text.isEmpty()) {
+            // A status no CSTA record defined would be an empty note.
+            if (!text.isEmpty()) {
                 childStatus(text);
                 child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});
             } else {
@@ -661,10 +665,11 @@ private:
             family->SetModification(ReadGEDCOMChange(context, family, family->Modification()));
             break;
         case tagCREA:
-            family->SetCreation(ReadGEDCOMChange(context, family, family->Creation()));
-            break;
         case tag_CREAT:
-            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+            if (lv - recordLevel == 1)
+                family->SetCreation(ReadGEDCOMCreation(context, family->KeptLinesToFill(), family->Creation()));
+            else
+                logUnknown(line);
             break;
         default: // _PREF
             // Another program's mark of the family: nothing here uses it, it goes back.
@@ -789,8 +794,6 @@ private:
             const QString value = line.value.toString();
             family->SetModification(ParseGEDCOMDateTime(value));
             KeepGEDCOMUpdateTime(context, family->KeptLinesToFill(), value);
-        } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
-            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
             // Another program's event (one that says its type too, as a save writes an
@@ -948,6 +951,10 @@ void ReadGEDCOMPlace(TGedReadContext &context)
         case tagTYPE:
             // "DEGREE" (what the coordinates are) too: it goes back after them as read.
             WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+            break;
+        case tagCREA:
+        case tag_CREAT:
+            place->SetCreation(ReadGEDCOMCreation(context, place->KeptLinesToFill(), place->Creation()));
             break;
         case tagNOTE:
             ReadGEDCOMNote(context, place);

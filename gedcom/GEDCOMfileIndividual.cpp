@@ -324,7 +324,6 @@ private:
         case tagCHAN:
         case tagCREA:
         case tag_CREAT:
-        case tagDATE:
         case tag_MODIF:
         case tag_ROOT:
         case tag_STP:
@@ -516,14 +515,9 @@ private:
             person->SetModification(ReadGEDCOMChange(context, person, person->Modification()));
             break;
         case tagCREA:
-            person->SetCreation(ReadGEDCOMChange(context, person, person->Creation()));
-            break;
         case tag_CREAT:
-            person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
-            break;
-        case tagDATE:
-            if (parent() == tag_CREAT)
-                person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
+            if (depth == 1)
+                person->SetCreation(ReadGEDCOMCreation(context, person->KeptLinesToFill(), person->Creation()));
             else
                 readOther(line);
             break;

@@ -210,6 +210,32 @@ QString noteLine(QStringView tag, QStringView value)
     return line.append(tag).append(u' ').append(value);
 }
 
+// In a note made of unknown data, a CONC line goes on with the text of the line it
+// continues (the line right above it, or that line's last CONT line), as a read of the
+// line would join its value: a value cut anywhere stands whole in the note.
+class TNoteConcJoiner
+{
+public:
+    // Whether the line, of that level and tag, goes on with the note's last line; else
+    // it is a line of the note of its own. A line without a tag (a damaged one, whose
+    // level is a guess) is no text a CONC line would go on with.
+    bool joins(int level, QStringView tag)
+    {
+        const bool continuation = tag == u"CONT" || tag == u"CONC";
+        if (continuation && open && level == textLevel + 1) return tag == u"CONC";
+        textLevel = level;
+        open = !continuation && !tag.isEmpty();
+        return false;
+    }
+    // The line just passed to joins gave no line of the note: a CONC line below it has
+    // no text to go on with.
+    void noLine() { open = false; }
+
+private:
+    int textLevel = 0;
+    bool open = false;
+};
+
 // The line of a note that a kept line of unknown data gives, the first with its tag
 // and value trimmed. It takes the line's value: made in the room the read left before
 // the value (valueWithRoom), the line costs no new string.
@@ -241,12 +267,21 @@ QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
     QStringList text;
     // Most such notes have one line: a list grown by appending would have room for two.
     text.reserve(count);
+    TNoteConcJoiner conc;
     for (qsizetype i = 0; i < count; ++i) {
+        const bool joins = conc.joins(lines[i].level, KeptLineTag(lines[i]));
         if (i == 0) {
             const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
-            if (!QStringView(line).trimmed().isEmpty()) text.append(line);
+            if (!QStringView(line).trimmed().isEmpty())
+                text.append(line);
+            else
+                conc.noLine();
+        } else if (joins) {
+            text.last() += lines[i].value;
         } else if (!blankKeptLine(lines[i])) {
             text.append(takeNoteLine(lines[i], false));
+        } else {
+            conc.noLine();
         }
     }
     return text;
@@ -383,9 +418,8 @@ void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, 
         // The note the answer Yes gives them (see TSettleYes::settleList).
         // The lines are not kept: a copy gives its values to the note.
         TKeptLines copy = lines;
-        TNote *note = newUnknownDataNote(context, record, takeNoteLine(copy.first(), true));
-        for (qsizetype i = 1; i < copy.size(); ++i)
-            if (!blankKeptLine(copy.at(i))) note->Text.append(takeNoteLine(copy[i], false));
+        TNote *note = newUnknownDataNote(context, record, {});
+        note->Text = noteLinesOf(copy.data(), copy.size(), nullptr, true);
         return;
     }
     const qsizetype from = into.size();
@@ -651,6 +685,12 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     int damagedAt = -1;          // the kept level of the last damaged line, until the next line
     int damagedBelow = kNoLevel; // the lines deeper than this go with it
     int damagedShift = 0;
+    TNoteConcJoiner conc; // of the note, given or made here
+    const auto noteBegun = [&] {
+        conc.joins(level, tag);
+        if (note->Text.isEmpty()) conc.noLine();
+    };
+    if (note) noteBegun();
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
@@ -662,14 +702,24 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 pending = true;
             } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, noteLine(tag, value));
+                noteBegun();
             }
         }
         ++skipped;
-        // A blank line (or one of control characters or no-break spaces only) holds
-        // nothing: as a line of the note it would be lost at the next read, or grow a blank.
-        if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()))
-            note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
-        if (note) continue;
+        if (note) {
+            const QString lineTag = GEDCOMTagText(context, line.tag);
+            if (conc.joins(line.level, lineTag)) {
+                note->Text.last() += line.value;
+            } else if (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()) {
+                // A blank line (or one of control characters or no-break spaces only)
+                // holds nothing: as a line of the note it would be lost at the next
+                // read, or grow a blank.
+                note->Text.append(lineTag + u' ' + line.value.toString());
+            } else {
+                conc.noLine();
+            }
+            continue;
+        }
         int keptLevel = line.level + shift;
         if (hasNoLevel(line)) {
             // At the level it goes back at; one in the lines another takes is one of them.

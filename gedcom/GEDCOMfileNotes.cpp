@@ -309,12 +309,10 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     // A note record holds no notes: a line of it that nothing here takes goes back below
     // it as read, whatever the answer about unknown data, and keeps the note though it
     // has no text.
-    bool keptUnknown = false;
     const auto unknownLine = [&](const TGEDCOMLine &line) {
         if (recordLine && note) {
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, nullptr, false);
             ReadGEDCOMStructureInto(context, note->KeptLinesToFill());
-            keptUnknown = true;
         } else {
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
                            true);
@@ -353,11 +351,13 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->SetModification(t);
             break;
         }
-        case tagCREA: {
-            const double t = ReadGEDCOMChange(context, note, note ? note->Creation() : 0);
-            if (note) note->SetCreation(t);
+        case tagCREA:
+        case tag_CREAT:
+            if (note && line.level == level + 1)
+                note->SetCreation(ReadGEDCOMCreation(context, note->KeptLinesToFill(), note->Creation()));
+            else
+                unknownLine(line);
             break;
-        }
         case tagCONC:
             if (!note) {
                 WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context,
@@ -429,7 +429,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             // A mark alone on its line leaves a blank line, which the next read drops.
             trimBlankLines();
         }
-        if (note->Text.isEmpty() && !keptUnknown) {
+        // A note without text that holds lines kept as read (a citation, another
+        // program's marks) stays: they would go with it.
+        if (note->Text.isEmpty() && !(note->KeptLines() && !note->KeptLines()->isEmpty())) {
             discardNote(context, owner, note, recordId);
             note = nullptr;
         } else {
@@ -503,9 +505,6 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             object->Modification =
                 ReadGEDCOMChange(context, nullptr, object->Modification, &object->KeptLines);
             break;
-        case tagCREA:
-            object->Creation = ReadGEDCOMChange(context, nullptr, object->Creation);
-            break;
         case tagFILE:
             if (!object->filename.isEmpty()) {
                 // The object's further files are kept with it and go back after the first.
@@ -555,6 +554,13 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             }
             break;
         }
+        case tagCREA:
+        case tag_CREAT:
+            if (line.level == level + 1) {
+                object->Creation = ReadGEDCOMCreation(context, object->KeptLines, object->Creation);
+                break;
+            }
+            [[fallthrough]];
         default:
             // Kept with the object, below its line or below its FILE line.
             if (line.level == level + 1) {

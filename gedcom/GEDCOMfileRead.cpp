@@ -191,15 +191,23 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
         ReadGEDCOMIndividual(context, mergeSource);
         return;
     case tagCSTA: {
+        // The model holds no more of the record than the text (its first line below)
+        // that the children's links to it take: the record goes back as read, with
+        // every line of it, or a status no link names would be lost.
         const int number = ChildStatusNumber(line.value.toString());
-        const TGEDCOMLine &text = ReadGEDCOMLine(context);
-        if (text.level == 0) {
-            // The definition is missing; the line belongs to the next record.
-            PushBackGEDCOMLine(context);
-            return;
+        TKeptLines record{{0, GEDCOMTagText(context, line.tag), line.value.toString()}};
+        for (;;) {
+            const TGEDCOMLine &below = ReadGEDCOMLine(context);
+            if (below.level <= 0) break;
+            if (record.size() == 1) {
+                context.ChildStatusTexts[number] = below.value.toString();
+                ++context.ChildStatusTextsSet;
+            }
+            record.append(MakeKeptLine(context, below.level, GEDCOMTagText(context, below.tag),
+                                       below.value.toString()));
         }
-        context.ChildStatusTexts[number] = text.value.toString();
-        ++context.ChildStatusTextsSet;
+        PushBackGEDCOMLine(context);
+        if (context.tree) context.tree->KeptRecords.append(std::move(record));
         return;
     }
     default:
@@ -689,6 +697,14 @@ void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
     }
 }
 
+// After the family's linking: a married name ("_NAME") that no partner took, as the
+// family has none (or links to nothing), goes back as read.
+void keepUntakenMarriedName(TFamily *family)
+{
+    if (!family->xrec || family->xrec->MarriedName.isEmpty() || family->Husband || family->wife) return;
+    family->KeptLinesToFill().append({1, QStringLiteral("_NAME"), family->xrec->MarriedName});
+}
+
 // What the shares kept, applied in file order. The sources' lists of citations are
 // filled on threads threads, each source's on one, unless a share frees citations.
 void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShare> &shares,
@@ -768,6 +784,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             thread_local std::vector<TFamily::TMemberLink> links;
             links.clear();
             fam->XRefOwn(links, share.linking);
+            keepUntakenMarriedName(fam);
             for (const TFamily::TMemberLink &link : links) {
                 if (link.kind == TFamily::TMemberLink::MarriedName)
                     share.marriedNames.push_back(link);
@@ -870,6 +887,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
             if (context.AttendeeLinks) logBadAttendees(context, fam);
             keepUnplacedFacts(context, fam);
             fam->XRef();
+            keepUntakenMarriedName(fam);
             if (fam->xrec) fam->xrec->SortHelper = i;
         }
         if (linksToNothing) linksToNothing->Keep(context);
@@ -896,6 +914,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     ReportGEDCOMProgress(context, 97);
     for (TTask *t : std::as_const(tree.TASKs)) {
         t->XRef();
+        SettleGEDCOMTaskCheck(context, t);
         t->XREFdone();
     }
 

@@ -294,8 +294,8 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
                            ReadGEDCOMObject(context, s));
     } else if (path == "CHAN") {
         s->SetModification(ReadGEDCOMChange(context, s, s->Modification()));
-    } else if (path == "CREA") {
-        s->SetCreation(ReadGEDCOMChange(context, s, s->Creation()));
+    } else if (path == "CREA" || path == "_CREAT") {
+        s->SetCreation(ReadGEDCOMCreation(context, s->KeptLinesToFill(), s->Creation()));
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
         KeepGEDCOMUpdateTime(context, s->KeptLinesToFill(), value);
@@ -483,6 +483,8 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->SetLastUserReferenceNumberType(value);
         } else if (path == "CHAN") {
             repo->SetModification(ReadGEDCOMChange(context, repo, repo->Modification()));
+        } else if (path == "CREA" || path == "_CREAT") {
+            repo->SetCreation(ReadGEDCOMCreation(context, repo->KeptLinesToFill(), repo->Creation()));
         } else if (path == "_UPD") {
             repo->SetModification(ParseGEDCOMDateTime(value));
             KeepGEDCOMUpdateTime(context, repo->KeptLinesToFill(), value);
@@ -599,7 +601,7 @@ public:
     TTask *read(TIndividual *person)
     {
         PushBackGEDCOMLine(context);
-        const int level = std::min(ReadGEDCOMLine(context).level, kNoLevel);
+        level = std::min(ReadGEDCOMLine(context).level, kNoLevel);
         // In the list from the start, so that an error while reading cannot lose it;
         // built ahead, the reading thread enters it in the list, in file order.
         task = new TTask(context.tree);
@@ -694,6 +696,15 @@ private:
         return true;
     }
 
+    // A line of an automatic check, which the model writes only while the check has its
+    // record: kept in the meantime as a line the writer leaves out, until the record
+    // is known (SettleGEDCOMTaskCheck).
+    void keepCheckLine(const TGEDCOMLine &line, const QString &value)
+    {
+        task->KeptLinesToFill().append(
+            MakeKeptLine(context, line.level - level, GEDCOMTagText(context, line.tag), value, true));
+    }
+
     void codedLine(const TGEDCOMLine &line, const QString &value)
     {
         const QString trimmed = value.trimmed();
@@ -701,12 +712,15 @@ private:
         case tag_AUTO:
             task->automatic = true;
             task->autochecknum = integerOr(value, 0);
+            keepCheckLine(line, value);
             break;
         case tag_AUTODELETE:
             task->autodelete = true;
+            keepCheckLine(line, value);
             break;
         case tag_AUTOTEXT:
             task->autotext = true;
+            keepCheckLine(line, value);
             break;
         case tagTEXT:
         case tagCONT:
@@ -749,6 +763,7 @@ private:
         case tag_REC:
             task->automatic = true;
             x->IDAutocheckRec = XrefKey(value);
+            keepCheckLine(line, value);
             break;
         case tagREPO:
             x->HASHrepository = RegisterImportReference(repositoryIds(tree), XrefKey(value));
@@ -758,6 +773,13 @@ private:
             break;
         case tag_UID:
             ReadGEDCOMUID(context, task, value);
+            break;
+        case tagCREA:
+        case tag_CREAT:
+            if (line.level == level + 1)
+                task->SetCreation(ReadGEDCOMCreation(context, task->KeptLinesToFill(), task->Creation()));
+            else
+                logUnknown(line);
             break;
         default:
             logUnknown(line);
@@ -769,9 +791,48 @@ private:
     TFamTree *const tree;
     TTask *task = nullptr;
     TTaskXREF *x = nullptr;
+    int level = 0; // of the task's line
 };
 
+bool isCheckTag(QStringView tag)
+{
+    return tag == u"_AUTO" || tag == u"_AUTODELETE" || tag == u"_AUTOTEXT" || tag == u"_REC";
+}
+
 } // namespace
+
+void SettleGEDCOMTaskCheck(TGedReadContext &context, TTask *task)
+{
+    TKeptLines *lines = task->KeptLines() ? &task->KeptLinesToFill() : nullptr;
+    if (!lines) return;
+    const bool written = task->automatic && task->autocheckrec;
+    bool logged = written;
+    for (qsizetype i = 0; i < lines->size();) {
+        TKeptLine &line = (*lines)[i];
+        if (!IsKeptAnchor(line) || !isCheckTag(KeptLineTag(line))) {
+            ++i;
+            continue;
+        }
+        if (written) {
+            lines->removeAt(i);
+            continue;
+        }
+        line.tag.remove(0, 1); // the anchor's mark: the line goes back as read
+        if (!logged) {
+            logged = true;
+            const int number = std::exchange(context.GEDCOMLineNumber, 0);
+            try {
+                WriteImportLog(1, QStringLiteral("automatic check without its record kept as read:"),
+                               KeptLineTag(line), line.value, context, nullptr, false);
+            } catch (const std::exception &e) {
+                qWarning("GEDCOM import log disabled: %s", e.what());
+                context.importLog = nullptr;
+            }
+            context.GEDCOMLineNumber = number;
+        }
+        ++i;
+    }
+}
 
 TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
 {

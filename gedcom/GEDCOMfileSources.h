@@ -17,3 +17,6 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context);
 // A TASK, _TASK or _TODO record, or (with person) a person's _TODO structure, which
 // ends with a line linking to the person.
 TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person = nullptr);
+// After the task resolved its links: the lines of its automatic check go back as read
+// when the model writes no check (the record it names is not there, or none is named).
+void SettleGEDCOMTaskCheck(TGedReadContext &context, TTask *task);

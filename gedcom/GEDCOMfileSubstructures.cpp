@@ -221,6 +221,22 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
     return result != 0 ? result : before;
 }
 
+double ReadGEDCOMCreation(TGedReadContext &context, TKeptLines &lines, double before)
+{
+    TKeptLines read;
+    ReadGEDCOMStructureInto(context, read);
+    double result = ParseGEDCOMDateTime(read.first().value.trimmed());
+    for (qsizetype i = 1; result == 0 && i < read.size(); ++i) {
+        if (read.at(i).level != 2 || KeptLineTag(read.at(i)) != u"DATE") continue;
+        result = GEDCOMChangeDateValue(context, read.at(i).value);
+        for (qsizetype j = i + 1; result != 0 && j < read.size() && read.at(j).level > 2; ++j)
+            if (read.at(j).level == 3 && KeptLineTag(read.at(j)) == u"TIME")
+                result = DateAtTime(result, TimeOfDay(result) + StrToTimeValue(read.at(j).value));
+    }
+    lines.append(std::move(read));
+    return result != 0 ? result : before;
+}
+
 double ParseGEDCOMDateTime(const QString &text)
 {
     if (text.isEmpty()) return 0;

@@ -30,6 +30,12 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder =
 // kept lines, or without a holder in keptLines, when given.
 double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder = nullptr, double before = 0,
                         TKeptLines *keptLines = nullptr);
+// The date and time of a creation structure: CREA with a DATE and TIME below, or
+// another program's "_CREAT" with the date as its value or in a DATE below. The model
+// writes no creation date of its own (it would have to make one up for records that
+// had none), so the structure goes into lines as read, with every line below it, and
+// a save gives it back in the file's own form. Returns before when it names no date.
+double ReadGEDCOMCreation(TGedReadContext &context, TKeptLines &lines, double before);
 // A GEDCOM date, a blank and a time ("12 MAY 2009 14:05:33").
 double ParseGEDCOMDateTime(const QString &text);
 // Degrees of a LATI or LONG value ("N53.5", "S12,25", "-7.1"); -1000 when empty.

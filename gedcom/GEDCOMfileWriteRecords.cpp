@@ -1796,6 +1796,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaLinks(sub, event);
     writeNotesWithCitations(sub, event, placeNotes);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
+    // A family's divorce read below one of its events goes back there while the family
+    // is divorced.
+    if (!notDivorced && event->KeptLines())
+        for (const qsizetype i : anchorsTagged(*event->KeptLines(), u"DIV")) {
+            writeLine(out, sub, u"DIV ", event->KeptLines()->at(i).value);
+            break;
+        }
     WriteKeptLines(sub, event->KeptLines());
     writeChange(sub, event->Modification(), event->KeptLines());
 }

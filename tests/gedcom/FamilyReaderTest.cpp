@@ -113,9 +113,9 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
     // Other status texts become the child's note; a second one joins the first.
     EXPECT_EQ(children[9]->shortnote->Text, QStringList({"totgeboren", "Zwilling"}));
 
-    // The id ran into the word FAM. Relation lines before any child change nothing; a
-    // status before any child is logged; a later partner waits beside the earlier one
-    // until the file is read; an empty link names nobody.
+    // The id ran into the word FAM. Relation and status lines below no child's link
+    // change nothing and are logged as unknown data; a later partner waits beside the
+    // earlier one until the file is read; an empty link names nobody.
     const TFamily *f2 = family("F2");
     ASSERT_NE(f2, nullptr);
     EXPECT_EQ(f2->xrec->HASHchildren, nullptr);
@@ -127,7 +127,8 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
     EXPECT_TRUE(f2->xrec->morePartners->at(1).husband);
     EXPECT_EQ(f2->xrec->HASHwife, nullptr);
     EXPECT_EQ(logLines(), QStringList({"Line #32:FAM Tag unknown: CSTA @C7@",
-                                       "Line #35:FAM Tag unknown: CSTA @C3@"}));
+                                       "Line #34:_FREL not supported in this context. _FREL ADOPTED",
+                                       "Line #35:CSTA not supported in this context. CSTA @C3@"}));
     EXPECT_EQ(tree->FAMilies.size(), 2);
 }
 

@@ -1,4 +1,5 @@
 #include "gedcom/GEDCOMfileHeader.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -59,10 +60,14 @@ TEST_F(NoteReaderTest, NoteRecords)
     EXPECT_EQ(n3->Text, QStringList({"private"}));
     EXPECT_EQ(n3->data.restriction, resConfidential);
 
-    // Only a citation: the note goes, and its citation with it, logged.
+    // Only a citation: the note stays, without text, with the citation as read.
     next();
-    EXPECT_EQ(ReadGEDCOMNote(context), nullptr);
-    EXPECT_TRUE(context.NoteSourceLinks.isEmpty());
+    TNote *n4 = ReadGEDCOMNote(context);
+    ASSERT_TRUE(n4);
+    EXPECT_TRUE(n4->Text.isEmpty());
+    ASSERT_TRUE(n4->KeptLines());
+    EXPECT_EQ(n4->KeptLines()->size(), 2);
+    EXPECT_EQ(n4->KeptLines()->at(1).value, u"3");
 
     next();
     TNote *n5 = ReadGEDCOMNote(context);
@@ -72,9 +77,10 @@ TEST_F(NoteReaderTest, NoteRecords)
     ASSERT_TRUE(n5->KeptLines());
     EXPECT_EQ(n5->KeptLines()->size(), 2);
     EXPECT_EQ(n5->KeptLines()->at(1).value, u"9");
-    ASSERT_EQ(context.NoteSourceLinks.size(), 1);
-    EXPECT_EQ(context.NoteSourceLinks[0].note, n5);
-    EXPECT_EQ(context.NoteSourceLinks[0].sourcecit, nullptr);
+    ASSERT_EQ(context.NoteSourceLinks.size(), 2);
+    EXPECT_EQ(context.NoteSourceLinks[0].note, n4);
+    EXPECT_EQ(context.NoteSourceLinks[1].note, n5);
+    EXPECT_EQ(context.NoteSourceLinks[1].sourcecit, nullptr);
 
     next();
     TNote *plain = ReadGEDCOMNote(context);
@@ -84,9 +90,8 @@ TEST_F(NoteReaderTest, NoteRecords)
 
     EXPECT_EQ(logLines(),
               QStringList({"Line #7:NOTE-Tag unknown: COLR red", "Line #9:NOTE-Tag unknown: PRIN MH:1",
-                           "Line #10:NOTE-Tag unknown: _XYZ unknown",
-                           "Line #19:Could not resolve SOURce to NOTE from line #18  "}));
-    EXPECT_EQ(tree->Notes.Count(), 4);
+                           "Line #10:NOTE-Tag unknown: _XYZ unknown"}));
+    EXPECT_EQ(tree->Notes.Count(), 5);
 }
 
 TEST_F(NoteReaderTest, NotesOfRecordsNamesAndEvents)
@@ -157,22 +162,27 @@ TEST_F(NoteReaderTest, NotesOfRecordsNamesAndEvents)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
-TEST_F(NoteReaderTest, CitationOfAnEmptyNoteIsNotLeftBehind)
+// A note below a holder that takes no citations keeps its citation as read, also
+// when it has no text of its own.
+TEST_F(NoteReaderTest, CitationOfAnEmptyNoteStaysWithIt)
 {
     openFixture(QStringLiteral("notes.ged"));
     seek(u"@R1@", tagREPO);
     auto *repo = new TRepository;
     next();
-    EXPECT_EQ(ReadGEDCOMNote(context, repo), nullptr);
-    EXPECT_TRUE(context.NoteSourceLinks.isEmpty());
-    EXPECT_EQ(repo->NotesCount(), 0);
+    TNote *empty = ReadGEDCOMNote(context, repo);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->Text.isEmpty());
+    ASSERT_TRUE(empty->KeptLines());
+    EXPECT_EQ(KeptLineTag(empty->KeptLines()->at(0)), u"SOUR");
     next();
     TNote *kept = ReadGEDCOMNote(context, repo);
     ASSERT_TRUE(kept);
-    ASSERT_EQ(context.NoteSourceLinks.size(), 1);
-    EXPECT_EQ(context.NoteSourceLinks[0].note, kept);
-    EXPECT_EQ(logLines().size(), 1);
-    EXPECT_EQ(logLines()[0], u"Line #45:Could not resolve SOURce to NOTE from line #44  ");
+    EXPECT_EQ(repo->NotesCount(), 2);
+    ASSERT_EQ(context.NoteSourceLinks.size(), 2);
+    EXPECT_EQ(context.NoteSourceLinks[0].note, empty);
+    EXPECT_EQ(context.NoteSourceLinks[1].note, kept);
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
 TEST_F(NoteReaderTest, EachHolderOfANoteCitationGetsItsOwnCitation)

@@ -241,25 +241,12 @@ struct TOpenLoss {
 };
 const TOpenLoss openLosses[] = {
     {"bourbon.ged", "INDI.NAME"},
-    {"allged.ged", "HEAD.NOTE.CONT"},
-    {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
-    {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
-    {"events-codes.ged", "INDI.BIRT"},
-    {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
-    {"fam-fields.ged", "FAM._CREAT.DATE"},
-    {"fam-fields.ged", "FAM._NAME"},
-    {"fam-partners.ged", "FAM.CHIL._FREL"},
     {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
     {"indi-notes.ged", "INDI.NOTE"},
     {"indi-notes.ged", "INDI.PHOTO"},
-    {"indi-numbers.ged", "INDI.CREA.DATE"},
-    {"indi-numbers.ged", "INDI._CREAT"},
-    {"indi-numbers.ged", "INDI._CREAT.DATE"},
     {"labelled-notes.ged", "INDI.NOTE"},
-    {"notes.ged", "NOTE.SOUR.PAGE"},
-    {"sources-tasks.ged", "_TODO._AUTO"},
 };
 
 // The entry of openLosses for a value at path of file; -1 for none.
@@ -599,6 +586,68 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 TYPE Lebenslauf"_qs},
          {u"TYPE Lebenslauf"_qs}},
+        {"creation dates of every kind of record, in other programs' forms",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CREA\n2 DATE 1 JAN 2000\n3 TIME 10:11:12\n1 BIRT\n"
+         "2 CREA\n3 DATE 2 FEB 2001\n1 NOTE @N1@\n1 SOUR @S1@\n1 OBJE @M1@\n0 @I2@ INDI\n"
+         "1 _CREAT 3 MAR 2002 12:00\n0 @I3@ INDI\n1 _CREAT\n2 DATE 4 APR 2003\n3 TIME 01:02\n"
+         "2 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
+         "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
+         "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009\n0 @L1@ _LOC\n1 NAME Kiel\n1 CREA\n"
+         "2 DATE 11 NOV 2010\n0 @T1@ _TODO\n1 TITL Ask\n1 _CREAT 12 DEC 2011",
+         3,
+         {u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs, u"3 TIME 10:11:12"_qs, u"1 _CREAT 3 MAR 2002 12:00"_qs,
+          u"3 TIME 01:02"_qs, u"2 _X y"_qs, u"2 DATE 5 MAY 2004"_qs, u"1 _CREAT 6 JUN 2005"_qs,
+          u"2 DATE 7 JUL 2006"_qs, u"2 DATE 8 AUG 2007"_qs, u"2 DATE 9 SEP 2008"_qs,
+          u"2 DATE 10 OCT 2009"_qs, u"2 DATE 11 NOV 2010"_qs, u"1 _CREAT 12 DEC 2011"_qs}},
+        {"married names of families without partners or with partners that are not there",
+         "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n0 @F3@ FAM\n"
+         "1 HUSB @I1@\n1 _NAME Brown\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F3@",
+         1,
+         {u"1 _NAME Miller"_qs, u"1 _NAME Smith"_qs, u"1 NAME /Brown/"_qs}},
+        {"automatic checks of tasks whose record is not there or not named",
+         "0 @T1@ _TODO\n1 TITL Ask\n1 _AUTO 7\n2 _REC @I9@\n2 _AUTOTEXT 1\n0 @T2@ _TODO\n1 TITL B\n"
+         "1 _AUTO 3\n1 _AUTODELETE\n0 @T3@ _TODO\n1 TITL C\n1 _AUTO 5\n2 _REC @I1@\n0 @I1@ INDI\n"
+         "1 NAME A /B/",
+         1,
+         {u"1 _AUTO 7"_qs, u"2 _REC @I9@"_qs, u"2 _AUTOTEXT 1"_qs, u"1 _AUTO 3"_qs, u"1 _AUTODELETE"_qs,
+          u"1 _AUTO 5"_qs, u"2 _REC @I1@"_qs},
+         {u"automatic check without its record kept as read: _AUTO 7"_qs,
+          u"automatic check without its record kept as read: _AUTO 3"_qs}},
+        {"children's relations that stand below no child's link",
+         "0 @F1@ FAM\n1 _FREL ADOPTED\n1 HUSB @I1@\n2 _MREL foster\n1 CHIL @I2@\n2 _FREL adopted\n"
+         "1 PEDI step\n1 _MREL natural\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n"
+         "1 NAME C /B/\n1 FAMC @F1@",
+         2,
+         {u"1 _FREL ADOPTED"_qs, u"2 _MREL foster"_qs, u"2 _FREL adopted"_qs, u"1 PEDI step"_qs,
+          u"1 _MREL natural"_qs},
+         {u"_FREL not supported in this context. _FREL ADOPTED"_qs,
+          u"PEDI not supported in this context. PEDI step"_qs}},
+        {"a family's divorce below its events",
+         "0 @F1@ FAM\n1 EVEN Separation\n2 DIV Y\n1 DIV Y\n0 @F2@ FAM\n1 MARR\n2 DATE 1900\n2 DIV Y\n"
+         "0 @F3@ FAM\n1 MARR\n2 DIV N",
+         0,
+         {u"2 DIV Y"_qs, u"1 DIV Y"_qs, u"2 DIV N"_qs}},
+        {"unknown lines going on in CONC lines, below records, events and places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ abc\n2 CONC def\n2 CONT ghi\n2 CONC jkl\n2 _SUB x\n"
+         "3 CONC y\n1 DEAT\n2 PLAC Bremen\n3 FORM City\n4 CONC deeper\n2 _Q one\n3 CONC two\n"
+         "0 @F1@ FAM\n1 _XYZ mno\n2 CONC pqr",
+         1,
+         {u"2 CONC def"_qs, u"2 CONC jkl"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs, u"3 CONC two"_qs,
+          u"2 CONC pqr"_qs},
+         {u"FORM City"_qs, u"_Q one"_qs, u"_XYZ mno"_qs}},
+        {"notes that hold only a citation",
+         "0 @N1@ NOTE\n1 SOUR @S1@\n2 PAGE 3\n0 @S1@ SOUR\n1 TITL Book\n1 NOTE\n2 SOUR @S1@\n3 PAGE 6\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S1@\n3 PAGE 4\n0 @I1@ INDI\n1 NAME A /B/\n2 NOTE\n"
+         "3 SOUR @S1@\n4 PAGE 7\n1 NOTE\n2 SOUR @S1@\n3 PAGE 5",
+         1,
+         {u"2 PAGE 3"_qs, u"2 PAGE 4"_qs, u"2 PAGE 5"_qs, u"2 PAGE 6"_qs, u"2 PAGE 7"_qs}},
+        {"child status records, used and unused",
+         "0 @C1@ CSTA\n1 NAME Pflegekind\n1 _X y\n0 @C2@ CSTA\n1 NAME Unused status\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C1@\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@",
+         1,
+         {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs, u"0 @C2@ CSTA"_qs,
+          u"1 NAME Unused status"_qs, u"2 _FREL FOSTER"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

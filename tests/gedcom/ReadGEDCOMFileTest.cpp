@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace zolt::test;
 
 using zolt::test::FailingDevice;
@@ -154,13 +156,16 @@ TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
         u"Line #5:only one SUBMitter per file supported SUBM @U2@"_qs,
         u"Line #7:SUBN-Records not supported SUBN @X1@"_qs,
         u"Line #9:unknown level 0 record: WHATEVER text @Q1@"_qs,
-        u"Line #13:indentation fault STRAY line"_qs,
         u"------------------  "_qs,
         u"total # lines17  "_qs,
         u"skipped#lines3  "_qs,
         u"done.  "_qs,
     };
     EXPECT_EQ(lines, expected);
+    // The child-status record goes back whole, its further line too.
+    EXPECT_TRUE(std::any_of(tree->KeptRecords.cbegin(), tree->KeptRecords.cend(), [](const TKeptLine &l) {
+        return l.level == 1 && l.tag == u"STRAY" && l.value == u"line";
+    }));
 }
 
 TEST_F(ReadFileTest, ChildStatesBelongToTheFileThatDefinesThem)

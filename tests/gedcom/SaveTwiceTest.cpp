@@ -344,7 +344,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S2@\n0 @N1@ NOTE\n1 SOUR @S1@\n"
          "0 @S2@ SOUR\n1 TITL Book",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S1@"_qs, u"0 @S1@ SOUR"_qs, u"1 TITL Book"_qs}));
+             // The note stays with its citation; the source takes no id of a link to nothing.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S2@"_qs, u"1 NOTE @N1@"_qs, u"0 @N1@ NOTE"_qs,
+                                            u"1 SOUR @S1@"_qs, u"0 @S2@ SOUR"_qs, u"1 TITL Book"_qs}));
          }},
         {"a family's events under other programs' tags",
          "0 HEAD\n1 SOUR FTW\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
@@ -950,8 +952,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
          "1 SOUR @S5@\n2 NOTE\n3 SOUR @S5@\n4 PAGE 6\n2 NOTE Cited\n3 SOUR @S5@\n4 PAGE 7",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
-                                            u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
+             // Notes without text keep their citations too.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 CHAN"_qs,
+                                            u"0 @N2@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 CHAN"_qs,
+                                            u"0 @N3@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
+                                            u"0 @N4@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 6"_qs,
+                                            u"0 @N5@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
@@ -1031,6 +1037,132 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 NAME Kiel"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @R2@ REPO"_qs, {u"1 NAME State archive"_qs}));
+         }},
+        {"creation dates of every kind of record, and records without one",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CREA\n2 DATE 1 JAN 2000\n3 TIME 10:11:12\n1 BIRT\n"
+         "2 CREA\n3 DATE 2 FEB 2001\n1 NOTE @N1@\n1 SOUR @S1@\n1 OBJE @M1@\n0 @I2@ INDI\n"
+         "1 _CREAT 3 MAR 2002\n0 @I3@ INDI\n1 _CREAT\n2 DATE 4 APR 2003\n3 TIME 01:02\n2 _X y\n"
+         "1 NAME C /D/\n2 CREA\n3 DATE 1 JAN 1999\n0 @I4@ INDI\n1 NAME E /F/\n1 DEAT\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CREA\n2 DATE 5 MAY 2004\n1 _CREAT 6 JUN 2005\n"
+         "0 @N1@ NOTE Text\n1 CREA\n2 DATE 7 JUL 2006\n0 @S1@ SOUR\n1 TITL T\n1 _CREAT\n"
+         "2 DATE 8 AUG 2007\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 CREA\n2 DATE 9 SEP 2008\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n1 CREA\n2 DATE 10 OCT 2009\n0 @L1@ _LOC\n1 NAME Kiel\n1 CREA\n"
+         "2 DATE 11 NOV 2010\n0 @T1@ _TODO\n1 TITL Ask\n1 _CREAT 12 DEC 2011",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 CREA"_qs, u"3 DATE 2 FEB 2001"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"1 CREA"_qs, u"2 DATE 1 JAN 2000"_qs, u"3 TIME 10:11:12"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 _CREAT 3 MAR 2002"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs,
+                                  {u"1 _CREAT"_qs, u"2 DATE 4 APR 2003"_qs, u"3 TIME 01:02"_qs, u"2 _X y"_qs}));
+             // Below a name it is the name's line, not the person's date.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME C /D/"_qs, u"2 CREA"_qs, u"3 DATE 1 JAN 1999"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 CREA"_qs, u"2 DATE 5 MAY 2004"_qs, u"1 _CREAT 6 JUN 2005"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @N1@ NOTE Text"_qs, {u"1 CREA"_qs, u"2 DATE 7 JUL 2006"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @S1@ SOUR"_qs, {u"1 _CREAT"_qs, u"2 DATE 8 AUG 2007"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 CREA"_qs, u"2 DATE 9 SEP 2008"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @O1@ OBJE"_qs, {u"1 CREA"_qs, u"2 DATE 10 OCT 2009"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @L1@ _LOC"_qs, {u"1 CREA"_qs, u"2 DATE 11 NOV 2010"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 TITL Ask"_qs, u"1 _CREAT 12 DEC 2011"_qs}));
+             // None is made for the records and events that had none.
+             static const QRegularExpression creation(u"^\\d+ (CREA|_CREAT)( |$)"_qs);
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return creation.match(l).hasMatch(); }),
+                       13);
+         }},
+        {"married names of families without partners or with partners that are not there",
+         "0 @F1@ FAM\n1 _NAME Miller\n0 @F2@ FAM\n1 HUSB @I9@\n1 _NAME Smith\n1 NOTE n\n"
+         "0 @F3@ FAM\n1 HUSB @I1@\n1 _NAME Brown\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F3@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 _NAME Miller"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _NAME Smith"_qs, u"1 HUSB @I9@"_qs}));
+             // A partner takes it as a married name.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I1@ INDI"_qs, u"1 NAME /Brown/"_qs, u"2 TYPE married"_qs}));
+             EXPECT_EQ(count(out, "1 _NAME Brown"), 0);
+         }},
+        {"automatic checks of tasks whose record is not there or not named",
+         "0 @T1@ _TODO\n1 TITL Ask\n1 _AUTO 7\n2 _REC @I9@\n2 _AUTOTEXT 1\n0 @T2@ _TODO\n"
+         "1 TITL B\n1 _AUTO 3\n1 _AUTODELETE\n0 @T3@ _TODO\n1 TITL C\n1 _AUTO 5\n2 _REC @I1@\n"
+         "2 _AUTOTEXT 1\n0 @T4@ _TODO\n1 TITL D\n1 _REC @N1@\n0 @N1@ NOTE n\n0 @I1@ INDI\n"
+         "1 NAME A /B/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 TITL Ask"_qs, u"1 _AUTO 7"_qs, u"2 _REC @I9@"_qs,
+                                            u"2 _AUTOTEXT 1"_qs, u"1 TITL B"_qs, u"1 _AUTO 3"_qs,
+                                            u"1 _AUTODELETE"_qs}));
+             // The model's own check once, its record's id of the save; a record of
+             // another kind goes as the link it is.
+             EXPECT_EQ(count(out, "1 _AUTO 5"), 1);
+             EXPECT_EQ(count(out, "2 _REC @I1@"), 1);
+             EXPECT_EQ(count(out, "2 _AUTOTEXT 1"), 2);
+             EXPECT_EQ(count(out, "1 _REC @N1@"), 1);
+         }},
+        {"children's relations that stand below no child's link",
+         "0 @F1@ FAM\n1 _FREL ADOPTED\n1 HUSB @I1@\n2 _MREL foster\n1 CHIL @I2@\n2 _FREL adopted\n"
+         "1 PEDI step\n1 _MREL natural\n0 @F2@ FAM\n1 _FREL foster\n1 WIFE @I1@\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 FAMS @F2@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@",
+         [](const QStringList &out) {
+             // The child's relations are those below its link, in the family and at the
+             // child's link to it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 _FREL ADOPTED"_qs, u"2 _MREL BIRTH"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I2@"_qs, u"2 _FREL adopted"_qs, u"2 _MREL BIRTH"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 _FREL ADOPTED"_qs, u"1 PEDI step"_qs, u"1 _MREL natural"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _FREL foster"_qs}));
+             EXPECT_EQ(count(out, "2 PEDI step"), 0);
+         }},
+        {"a family's divorce below its events",
+         "0 @F1@ FAM\n1 EVEN Separation\n2 DIV Y\n1 DIV Y\n0 @F2@ FAM\n1 MARR\n2 DATE 1900\n2 DIV Y\n"
+         "2 PLAC Kiel",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 EVEN"_qs, u"2 TYPE Separation"_qs,
+                                            u"2 DIV Y"_qs, u"1 DIV Y"_qs, u"0 @F2@ FAM"_qs, u"1 MARR"_qs,
+                                            u"2 DATE 1900"_qs, u"2 PLAC Kiel"_qs, u"2 DIV Y"_qs,
+                                            u"1 DIV Y"_qs}));
+             EXPECT_EQ(count(out, "2 DIV Y"), 2);
+         }},
+        {"unknown lines going on in CONC lines, below records, events and places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ abc\n2 CONC def\n2 CONT ghi\n2 CONC jkl\n2 _SUB x\n"
+         "3 CONC y\n1 DEAT\n2 PLAC Bremen\n3 FORM City\n4 CONC deeper\n2 _Q one\n3 CONC two\n"
+         "0 @F1@ FAM\n1 _XYZ mno\n2 CONC pqr\n1 _R\n2 CONC st",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ abc"_qs, u"2 CONC def"_qs, u"2 CONT ghi"_qs,
+                                            u"2 CONC jkl"_qs, u"2 _SUB x"_qs, u"3 CONC y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 FORM City"_qs, u"4 CONC deeper"_qs}));
+         }},
+        {"a CONC line after a damaged line below unknown data",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 ROLE x\n100 AGNC Office\n3 CONC deeper\n2 PLAC Kiel",
+         [](const QStringList &out) {
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.contains(u"deeper"_qs); }),
+                       1);
+         }},
+        {"notes that hold only a citation",
+         "0 @N1@ NOTE\n1 SOUR @S1@\n2 PAGE 3\n0 @S1@ SOUR\n1 TITL Book\n1 NOTE\n2 SOUR @S1@\n3 PAGE 6\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S9@\n3 PAGE 4\n0 @I1@ INDI\n1 NAME A /B/\n2 NOTE\n"
+         "3 SOUR @S1@\n4 PAGE 7\n1 NOTE @N1@\n0 @N2@ NOTE\n1 SOUR @S1@\n2 PAGE 8",
+         [](const QStringList &out) {
+             // Each a note of its own (no text), with its citation below it.
+             for (const char *page : {"3", "4", "6", "7", "8"}) {
+                 const QString line = u"2 PAGE "_qs + QLatin1StringView(page);
+                 const qsizetype at = out.indexOf(line);
+                 ASSERT_GE(at, 2) << page;
+                 EXPECT_TRUE(out[at - 2].endsWith(u"@ NOTE"_qs)) << out[at - 2].toStdString();
+             }
+             EXPECT_EQ(count(out, "1 SOUR @S9@"), 1);
+         }},
+        {"child status records, used and unused, before and after the families",
+         "0 @C1@ CSTA\n1 NAME Pflegekind\n1 _X y\n0 @C2@ CSTA\n1 NAME Unused status\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C1@\n1 CHIL @I2@\n2 CSTA @C3@\n0 @C3@ CSTA\n1 NAME Zwilling\n0 @C4@ CSTA\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@",
+         [](const QStringList &out) {
+             // The status the child's link takes is its relation; one read before its
+             // record stays the link it is.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I1@"_qs, u"2 _FREL FOSTER"_qs, u"1 CHIL @I2@"_qs,
+                                            u"2 CSTA @C3@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs,
+                                            u"0 @C2@ CSTA"_qs, u"1 NAME Unused status"_qs,
+                                            u"0 @C3@ CSTA"_qs, u"1 NAME Zwilling"_qs, u"0 @C4@ CSTA"_qs}));
          }},
     };
     for (const TCase &c : cases) {
