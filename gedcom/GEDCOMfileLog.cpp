@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -232,6 +233,45 @@ bool blankKeptLine(const TKeptLine &line)
     return KeptLineTag(line).isEmpty() && QStringView(line.value).trimmed().isEmpty();
 }
 
+// The text of a note of unknown data, line by line. A CONT or CONC line right below the
+// line before goes on with that line's text, as the lines of a note do: as a line
+// "CONC ..." of its own, a word a writer cut in two would stay cut. Any other line is
+// "tag value".
+class TUnknownNoteText
+{
+public:
+    // text ends with the note line of the structure's first line, at level (none: -1).
+    TUnknownNoteText(QStringList &text, int level) : text(text), above(text.isEmpty() ? -1 : level) {}
+
+    // Whether the line goes on with the text; else it is for the caller to add as a line
+    // of its own.
+    bool continued(int level, QStringView tag, QString &value)
+    {
+        const bool conc = tag == u"CONC";
+        if ((conc || tag == u"CONT") && above >= 0 && level == above + 1 && !text.isEmpty()) {
+            if (conc)
+                text.last() += value;
+            else
+                text.append(QStringView(value).trimmed().isEmpty() ? QString() : std::move(value));
+            return true;
+        }
+        // A line without a tag (a damaged one) has no lines going on with it.
+        above = tag.trimmed().isEmpty() ? -1 : level;
+        return false;
+    }
+
+    // A CONT line of blanks at the end holds nothing: the next read drops it.
+    void finish()
+    {
+        while (!text.isEmpty() && QStringView(text.constLast()).trimmed().isEmpty())
+            text.removeLast();
+    }
+
+private:
+    QStringList &text;
+    int above; // the level of the line CONT and CONC lines go on with; -1 for none
+};
+
 // The lines of the note that lines (a structure's first line and those below it, no
 // anchor) give, the first with its text given or trimmed or as it is. Takes the lines'
 // values.
@@ -239,16 +279,17 @@ QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
                         bool trimmedFirst)
 {
     QStringList text;
+    if (count == 0) return text;
     // Most such notes have one line: a list grown by appending would have room for two.
     text.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i == 0) {
-            const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
-            if (!QStringView(line).trimmed().isEmpty()) text.append(line);
-        } else if (!blankKeptLine(lines[i])) {
+    const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
+    if (!QStringView(line).trimmed().isEmpty()) text.append(line);
+    TUnknownNoteText noteText(text, lines[0].level);
+    for (qsizetype i = 1; i < count; ++i)
+        if (!blankKeptLine(lines[i]) &&
+            !noteText.continued(lines[i].level, KeptLineTag(lines[i]), lines[i].value))
             text.append(takeNoteLine(lines[i], false));
-        }
-    }
+    noteText.finish();
     return text;
 }
 
@@ -383,9 +424,8 @@ void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, 
         // The note the answer Yes gives them (see TSettleYes::settleList).
         // The lines are not kept: a copy gives its values to the note.
         TKeptLines copy = lines;
-        TNote *note = newUnknownDataNote(context, record, takeNoteLine(copy.first(), true));
-        for (qsizetype i = 1; i < copy.size(); ++i)
-            if (!blankKeptLine(copy.at(i))) note->Text.append(takeNoteLine(copy[i], false));
+        TNote *note = newUnknownDataNote(context, record, QString());
+        note->Text = noteLinesOf(copy.data(), copy.size(), nullptr, true);
         return;
     }
     const qsizetype from = into.size();
@@ -651,6 +691,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     int damagedAt = -1;          // the kept level of the last damaged line, until the next line
     int damagedBelow = kNoLevel; // the lines deeper than this go with it
     int damagedShift = 0;
+    // The note's text (made now or by the caller) ends with the first line's.
+    std::optional<TUnknownNoteText> noteText;
+    if (note) noteText.emplace(note->Text, level);
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
@@ -662,13 +705,18 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 pending = true;
             } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, noteLine(tag, value));
+                noteText.emplace(note->Text, level);
             }
         }
         ++skipped;
         // A blank line (or one of control characters or no-break spaces only) holds
         // nothing: as a line of the note it would be lost at the next read, or grow a blank.
-        if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()))
-            note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
+        if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty())) {
+            const QString lineTag = GEDCOMTagText(context, line.tag);
+            QString lineValue = line.value.toString();
+            if (!noteText->continued(line.level, lineTag, lineValue))
+                note->Text.append(lineTag + u' ' + lineValue);
+        }
         if (note) continue;
         int keptLevel = line.level + shift;
         if (hasNoLevel(line)) {
@@ -691,6 +739,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         kept.append(keptLine(context, keptLevel, line, pending));
     }
     PushBackGEDCOMLine(context);
+    if (noteText) noteText->finish();
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
     // Lines that go nowhere but into a note reserve no ids of links to nothing.

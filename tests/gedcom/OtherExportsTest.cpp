@@ -241,11 +241,7 @@ struct TOpenLoss {
 };
 const TOpenLoss openLosses[] = {
     {"bourbon.ged", "INDI.NAME"},
-    {"allged.ged", "HEAD.NOTE.CONT"},
-    {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
-    {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
@@ -596,6 +592,14 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
          0,
          {u"2 NOTE @N1@"_qs, u"3 CONT more text"_qs}},
+        {"unknown lines going on in CONT and CONC lines, words cut in two",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ The word TE\n2 CONC ST is whole\n2 CONT\n"
+         "2 CONT after a blank line\n2 _ABC Ham\n3 CONC burg\n3 CONT \n0 @S1@ SOUR\n1 TITL T\n"
+         "1 DATA\n2 NOTE A data no\n3 CONC te\n3 CONT next line\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 MARR\n2 PLAC Kiel\n3 FORM Ci\n4 CONC ty",
+         1,
+         {u"2 CONC ST is whole"_qs, u"3 CONC burg"_qs, u"3 CONC te"_qs, u"4 CONC ty"_qs},
+         {u"_XYZ The word TE"_qs, u"DATA.NOTE A data no"_qs, u"FORM Ci"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {

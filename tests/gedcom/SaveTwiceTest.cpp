@@ -980,6 +980,18 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 CONC  edition\n1 OWNR Mr\n2 CONC  Owner\n1 VOL Vol\n2 CONC ume 3\n1 REFN 12\n2 CONC 34\n"
          "1 TYPE Church\n2 CONC  book\n1 QUAY 3\n2 CONC x",
          [](const QStringList &out) { EXPECT_EQ(count(out, "3 MEDI microfilm reel"), 1); }},
+        {"unknown lines going on in CONT and CONC lines, blank ones among them and at the end",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ The word TE\n2 CONC ST is whole\n2 CONT\n"
+         "2 CONT after a blank line\n2 _ABC Ham\n3 CONC burg\n3 CONT \n2 CONT\n0 @S1@ SOUR\n"
+         "1 TITL T\n1 DATA\n2 NOTE A data no\n3 CONC te\n3 CONT  \n3 CONT next line  \n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Kiel\n3 FORM Ci\n4 CONC ty",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ The word TE"_qs, u"2 CONC ST is whole"_qs,
+                                            u"2 CONT"_qs, u"2 CONT after a blank line"_qs,
+                                            u"2 _ABC Ham"_qs, u"3 CONC burg"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DATA"_qs, u"2 NOTE A data no"_qs, u"3 CONC te"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 FORM Ci"_qs, u"4 CONC ty"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
