@@ -245,7 +245,6 @@ const TOpenLoss openLosses[] = {
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
-    {"header-ahnenforscher.ged", "NOTE"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
     {"indi-notes.ged", "INDI.NOTE"},
