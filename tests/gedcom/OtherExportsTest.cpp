@@ -142,6 +142,16 @@ QStringList savedForm(const QString &path, QString value)
     }
     // The events a source records go one EVEN line each.
     if (path.endsWith(u"SOUR.DATA.EVEN")) return value.split(u',');
+    // A person's note of labelled register facts (one program's way to write them) gives
+    // the person's surname, events, their dates and places, and sources and
+    // repositories: each fact stands in the save without its label, a place apart
+    // from what it is the place of.
+    if (path == u"INDI.NOTE") {
+        static const QRegularExpression labels(
+            u"\\s(Geburtsname|Registriernummer (Geburtsurkunde|Taufurkunde|Sterbeurkunde|Kommunion|"
+            "Konfirmation)|Grabnr\\.|Todesursache|Kommunion|Konfirmation): |  in  "_qs);
+        if (value.contains(labels)) return value.split(labels, Qt::SkipEmptyParts);
+    }
     return {value};
 }
 // A value of the input with the tags of the lines above it ("INDI.BIRT.DATE").
@@ -252,7 +262,6 @@ const TOpenLoss openLosses[] = {
     {"indi-numbers.ged", "INDI.CREA.DATE"},
     {"indi-numbers.ged", "INDI._CREAT"},
     {"indi-numbers.ged", "INDI._CREAT.DATE"},
-    {"labelled-notes.ged", "INDI.NOTE"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
     {"sources-tasks.ged", "_TODO._AUTO"},
 };

@@ -992,6 +992,18 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 DATA"_qs, u"2 NOTE A data no"_qs, u"3 CONC te"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"3 FORM Ci"_qs, u"4 CONC ty"_qs}));
          }},
+        {"register facts in labelled notes of persons with a name and without",
+         "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n0 @I1@ INDI\n"
+         "1 NOTE Born there. Geburtsname: Meyer Registriernummer Geburtsurkunde: 123  in  Amt\n"
+         "0 @I2@ INDI\n1 NAME Anna /Schulz/\n1 BIRT\n2 DATE 1900\n"
+         "1 NOTE  Geburtsname: Berg Todesursache: Fieber Grabnr.: 17  in  Friedhof Ost",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME /Meyer/"_qs, u"1 NOTE @N1@"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I1@ INDI"_qs, {u"2 TYPE married"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME Anna /Berg/"_qs,
+                                            u"1 NAME /Schulz/"_qs, u"2 TYPE married"_qs,
+                                            u"2 CAUS Fieber"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
