@@ -1353,8 +1353,15 @@ private:
 
     void readMediaLine(QStringView value)
     {
-        // The file name follows the first word.
-        const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
+        // The file name follows a word naming the medium's kind ("PHOTO Bild C:\a.jpg"),
+        // which the tag names too. A first word with a drive or a folder in it is the
+        // path's own ("PHOTO C:\My Pictures\a.jpg"), as a value's only word is.
+        const QStringView text = value.trimmed();
+        const qsizetype blank = text.indexOf(u' ');
+        const QStringView word = text.first(blank < 0 ? 0 : blank);
+        const bool kindWord = blank > 0 && !word.contains(u'\\') && !word.contains(u'/') &&
+                              !word.contains(u':');
+        const QString file = (kindWord ? text.sliced(blank + 1).trimmed() : text).toString();
         const QByteArray id = NextInlineObjectId(context, "PHOTO");
         auto *object = new TMultimedia(id, context.tree);
         object->filename = file;

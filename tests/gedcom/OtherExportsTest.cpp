@@ -142,6 +142,18 @@ QStringList savedForm(const QString &path, QString value)
     }
     // The events a source records go one EVEN line each.
     if (path.endsWith(u"SOUR.DATA.EVEN")) return value.split(u',');
+    // A person's media line names the medium's kind in a first word that is no part of
+    // the path ("PHOTO Bild C:\a.jpg"), as its tag does: the file stands in the save.
+    if (path == u"INDI.PHOTO" || path == u"INDI.AUDIO" || path == u"INDI.DOC") {
+        static const QRegularExpression kindWord(u"^\\s*[^\\s\\\\/:]+\\s+(?=\\S)"_qs);
+        value.remove(kindWord);
+    }
+    // A person's note that holds one program's line of a further name ("\t1  NAME
+    // VARIATION Anne /Roth/") is that name, of that kind.
+    if (path == u"INDI.NOTE") {
+        static const QRegularExpression nameLine(u"^\\t1  NAME (VARIATION|marr\\.|a\\.k\\.a\\.)"_qs);
+        value.remove(nameLine);
+    }
     // A person's note of labelled register facts (one program's way to write them) gives
     // the person's surname, events, their dates and places, and sources and
     // repositories: each fact stands in the save without its label, a place apart
@@ -257,8 +269,6 @@ const TOpenLoss openLosses[] = {
     {"fam-partners.ged", "FAM.CHIL._FREL"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
-    {"indi-notes.ged", "INDI.NOTE"},
-    {"indi-notes.ged", "INDI.PHOTO"},
     {"indi-numbers.ged", "INDI.CREA.DATE"},
     {"indi-numbers.ged", "INDI._CREAT"},
     {"indi-numbers.ged", "INDI._CREAT.DATE"},
@@ -608,6 +618,11 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 CONC ST is whole"_qs, u"3 CONC burg"_qs, u"3 CONC te"_qs, u"4 CONC ty"_qs},
          {u"_XYZ The word TE"_qs, u"DATA.NOTE A data no"_qs, u"FORM Ci"_qs}},
+        {"a person's media lines of paths with blanks",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO C:\\My Pictures\\anna.jpg\n1 AUDIO song.wav\n"
+         "1 DOC /home/x/letter 1.pdf",
+         1,
+         {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs, u"1 FILE /home/x/letter 1.pdf"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {

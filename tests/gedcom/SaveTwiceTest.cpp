@@ -39,7 +39,12 @@ struct TSaved {
 QStringList fileLines(const QByteArray &bytes)
 {
     QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_qs);
-    lines.removeIf([](const QString &l) { return l.startsWith(u"1 FILE "); });
+    // The header is all before the first record; a medium's FILE lines are the file's data.
+    for (qsizetype i = 1; i < lines.size() && !lines.at(i).startsWith(u"0 "); ++i)
+        if (lines.at(i).startsWith(u"1 FILE ")) {
+            lines.removeAt(i);
+            break;
+        }
     return lines;
 }
 
@@ -1003,6 +1008,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME Anna /Berg/"_qs,
                                             u"1 NAME /Schulz/"_qs, u"2 TYPE married"_qs,
                                             u"2 CAUS Fieber"_qs}));
+         }},
+        {"a person's media lines with a word for the kind and of paths with blanks",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO Bild C:\\Bilder\\hans.jpeg\n2 _TITRE Hans\n"
+         "1 PHOTO C:\\My Pictures\\anna.jpg\n1 DOC /home/x/letter 1.pdf",
+         [](const QStringList &out) {
+             for (const QString &file : {u"1 FILE C:\\Bilder\\hans.jpeg"_qs, u"1 FILE C:\\My Pictures\\anna.jpg"_qs,
+                                         u"1 FILE /home/x/letter 1.pdf"_qs})
+                 EXPECT_EQ(out.count(file), 1) << file.toStdString();
          }},
     };
     for (const TCase &c : cases) {
