@@ -727,7 +727,8 @@ private:
     }
 
     // A NAME line of the record with more than one pair of slashes, with a SPFX, or with
-    // a SURN of several parts given with commas is kept as read, with its part lines:
+    // a SURN, NPFX or NSFX of several parts given with commas (which the NAME line gives
+    // with blanks) is kept as read, with its part lines:
     // the writer gives them back while the name keeps the parts read (GEDCOMNameKey),
     // as the model's form would cut the name anew.
     void openNameAsRead(QStringView value)
@@ -757,7 +758,8 @@ private:
         }
         asReadTags[asReadCount] = code;
         assign(asReadParts[asReadCount++], line.value);
-        asReadOdd = asReadOdd || code == tagSPFX || (code == tagSURN && line.value.contains(u','));
+        asReadOdd = asReadOdd || code == tagSPFX ||
+                    ((code == tagSURN || code == tagNPFX || code == tagNSFX) && line.value.contains(u','));
         return true;
     }
 

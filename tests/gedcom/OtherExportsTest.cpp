@@ -142,6 +142,11 @@ QStringList savedForm(const QString &path, QString value)
     }
     // The events a source records go one EVEN line each.
     if (path.endsWith(u"SOUR.DATA.EVEN")) return value.split(u',');
+    // A name's kind written before it ("a.k.a. Jo /Roth/") is its TYPE.
+    if (path == u"INDI.NAME") {
+        static const QRegularExpression kind(u"^(a\\.k\\.a\\.|marr\\.|VARIATION) "_qs);
+        value.remove(kind);
+    }
     // A person's media line names the medium's kind in a first word that is no part of
     // the path ("PHOTO Bild C:\a.jpg"), as its tag does: the file stands in the save.
     if (path == u"INDI.PHOTO" || path == u"INDI.AUDIO" || path == u"INDI.DOC") {
@@ -244,6 +249,9 @@ const QList<TRewrite> &firstSaveRewrites()
              static const QRegularExpression task(u"^TASK\\.(STAT|PRIO|PRIORITY|PRTY|COMPLETE|PROGRESS)$"_qs);
              return task.match(v.path).hasMatch();
          }},
+        // A given name's type "RUF" marks the call name, which the name holds as such.
+        {"a call name's type as the name's call name",
+         [](const TInputValue &v) { return v.path == u"INDI.NAME.GIVN.TYPE" && v.value == u"ruf"; }},
         // An empty markup value ("<DESC></DESC>") says nothing.
         {"markup without text",
          [](const TInputValue &v) {
@@ -262,13 +270,10 @@ struct TOpenLoss {
     const char *path;
 };
 const TOpenLoss openLosses[] = {
-    {"bourbon.ged", "INDI.NAME"},
     {"events-codes.ged", "INDI.BIRT"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
-    {"indi-names.ged", "INDI.NAME"},
-    {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
     {"indi-numbers.ged", "INDI.CREA.DATE"},
     {"indi-numbers.ged", "INDI._CREAT"},
     {"indi-numbers.ged", "INDI._CREAT.DATE"},
@@ -304,14 +309,34 @@ QList<TInputValue> valuesOf(const QString &path)
     // A file without records ("hello, world!") is no GEDCOM file: it holds no values.
     if (std::none_of(lines.cbegin(), lines.cend(), [](const TDecodedLine &l) { return l.level == 0; }))
         return {};
+    // A person's surname at birth (SURB) becomes the surname, the NAME's surname a married
+    // name; second given names (SECG, below the person or the NAME) join the NAME's given
+    // names. The parts of the person's first NAME then stand in the save apart.
+    qsizetype firstName = -1; // in values, of the current record
+    QString firstNameText;
     for (const TDecodedLine &l : lines) {
         const int level = std::min<int>(l.level, int(stack.size()));
         stack.resize(level);
         stack.append(l.tag.toUpper());
+        if (level == 0) firstName = -1;
         if (pointer.match(l.value.trimmed()).hasMatch()) continue;
         const QString at = stack.join(u'.');
-        for (const QString &form : savedForm(at, l.value))
+        static const QStringList nameChanges = {u"INDI.SURB"_qs, u"INDI.SECG"_qs, u"INDI.NAME.SURB"_qs,
+                                                u"INDI.NAME.SECG"_qs};
+        if (firstName >= 0 && nameChanges.contains(at)) {
+            const QStringList parts = firstNameText.split(u'/');
+            values.removeAt(std::exchange(firstName, -2));
+            for (const QString &part : parts)
+                if (QString v = comparable(part); !v.isEmpty()) values.append({u"INDI.NAME"_qs, std::move(v)});
+        }
+        const qsizetype before = values.size();
+        const QStringList forms = savedForm(at, l.value);
+        for (const QString &form : forms)
             if (QString v = comparable(form); !v.isEmpty()) values.append({at, std::move(v)});
+        if (at == u"INDI.NAME" && firstName == -1 && values.size() == before + 1) {
+            firstName = before;
+            firstNameText = forms.first();
+        }
     }
     return values;
 }
@@ -623,6 +648,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 DOC /home/x/letter 1.pdf",
          1,
          {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs, u"1 FILE /home/x/letter 1.pdf"_qs}},
+        {"name prefixes and suffixes of several parts listed with commas",
+         "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n2 GIVN Anna\n"
+         "2 SURN Roth",
+         2,
+         {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 NSFX de, Clermont"_qs,
+          u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {

@@ -1017,6 +1017,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                          u"1 FILE /home/x/letter 1.pdf"_qs})
                  EXPECT_EQ(out.count(file), 1) << file.toStdString();
          }},
+        {"name prefixes and suffixes of several parts listed with commas",
+         "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n2 GIVN Anna\n"
+         "2 SURN Roth",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 GIVN Robert"_qs,
+                                            u"2 SURN Capet"_qs, u"2 NSFX de, Clermont"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs,
+                                            u"2 GIVN Anna"_qs, u"2 SURN Roth"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
