@@ -758,8 +758,8 @@ private:
         }
         asReadTags[asReadCount] = code;
         assign(asReadParts[asReadCount++], line.value);
-        asReadOdd = asReadOdd || code == tagSPFX ||
-                    ((code == tagSURN || code == tagNPFX || code == tagNSFX) && line.value.contains(u','));
+        const bool listed = code == tagSURN || code == tagNPFX || code == tagNSFX;
+        asReadOdd = asReadOdd || code == tagSPFX || (listed && line.value.contains(u','));
         return true;
     }
 

@@ -241,7 +241,10 @@ class TUnknownNoteText
 {
 public:
     // text ends with the note line of the structure's first line, at level (none: -1).
-    TUnknownNoteText(QStringList &text, int level) : text(text), above(text.isEmpty() ? -1 : level) {}
+    TUnknownNoteText(QStringList &text, int level)
+        : text(text), above(text.isEmpty() ? -1 : level)
+    {
+    }
 
     // Whether the line goes on with the text; else it is for the caller to add as a line
     // of its own.

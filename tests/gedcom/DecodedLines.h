@@ -58,7 +58,8 @@ inline QList<TDecodedLine> DecodedGEDCOMLines(const QString &path, bool joinConc
             out.value.chop(tail.size());
         }
         if (line.level == 0) inHeader = out.tag.compare(u"HEAD", Qt::CaseInsensitive) == 0;
-        if (inHeader && line.level == 1) inSource = out.tag.compare(u"SOUR", Qt::CaseInsensitive) == 0;
+        if (inHeader && line.level == 1)
+            inSource = out.tag.compare(u"SOUR", Qt::CaseInsensitive) == 0;
         if (inSource && line.level == 1) writer = out.value.trimmed();
         if (inSource && line.level == 2 && out.tag.compare(u"VERS", Qt::CaseInsensitive) == 0)
             writer += u'-' + out.value.trimmed();

@@ -156,7 +156,8 @@ QStringList savedForm(const QString &path, QString value)
     // A person's note that holds one program's line of a further name ("\t1  NAME
     // VARIATION Anne /Roth/") is that name, of that kind.
     if (path == u"INDI.NOTE") {
-        static const QRegularExpression nameLine(u"^\\t1  NAME (VARIATION|marr\\.|a\\.k\\.a\\.)"_qs);
+        static const QRegularExpression nameLine(
+            u"^\\t1  NAME (VARIATION|marr\\.|a\\.k\\.a\\.)"_qs);
         value.remove(nameLine);
     }
     // A person's note of labelled register facts (one program's way to write them) gives
@@ -251,7 +252,9 @@ const QList<TRewrite> &firstSaveRewrites()
          }},
         // A given name's type "RUF" marks the call name, which the name holds as such.
         {"a call name's type as the name's call name",
-         [](const TInputValue &v) { return v.path == u"INDI.NAME.GIVN.TYPE" && v.value == u"ruf"; }},
+         [](const TInputValue &v) {
+             return v.path == u"INDI.NAME.GIVN.TYPE" && v.value == u"ruf";
+         }},
         // An empty markup value ("<DESC></DESC>") says nothing.
         {"markup without text",
          [](const TInputValue &v) {
@@ -321,13 +324,14 @@ QList<TInputValue> valuesOf(const QString &path)
         if (level == 0) firstName = -1;
         if (pointer.match(l.value.trimmed()).hasMatch()) continue;
         const QString at = stack.join(u'.');
-        static const QStringList nameChanges = {u"INDI.SURB"_qs, u"INDI.SECG"_qs, u"INDI.NAME.SURB"_qs,
-                                                u"INDI.NAME.SECG"_qs};
+        static const QStringList nameChanges = {u"INDI.SURB"_qs, u"INDI.SECG"_qs,
+                                                u"INDI.NAME.SURB"_qs, u"INDI.NAME.SECG"_qs};
         if (firstName >= 0 && nameChanges.contains(at)) {
             const QStringList parts = firstNameText.split(u'/');
             values.removeAt(std::exchange(firstName, -2));
             for (const QString &part : parts)
-                if (QString v = comparable(part); !v.isEmpty()) values.append({u"INDI.NAME"_qs, std::move(v)});
+                if (QString v = comparable(part); !v.isEmpty())
+                    values.append({u"INDI.NAME"_qs, std::move(v)});
         }
         const qsizetype before = values.size();
         const QStringList forms = savedForm(at, l.value);
@@ -647,11 +651,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO C:\\My Pictures\\anna.jpg\n1 AUDIO song.wav\n"
          "1 DOC /home/x/letter 1.pdf",
          1,
-         {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs, u"1 FILE /home/x/letter 1.pdf"_qs}},
+         {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs,
+          u"1 FILE /home/x/letter 1.pdf"_qs}},
         {"name prefixes and suffixes of several parts listed with commas",
          "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
-         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n2 GIVN Anna\n"
-         "2 SURN Roth",
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
+         "2 GIVN Anna\n2 SURN Roth",
          2,
          {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 NSFX de, Clermont"_qs,
           u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs}},

@@ -994,7 +994,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ The word TE"_qs, u"2 CONC ST is whole"_qs,
                                             u"2 CONT"_qs, u"2 CONT after a blank line"_qs,
                                             u"2 _ABC Ham"_qs, u"3 CONC burg"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 DATA"_qs, u"2 NOTE A data no"_qs, u"3 CONC te"_qs}));
+             EXPECT_TRUE(
+                 holdsInOrder(out, {u"1 DATA"_qs, u"2 NOTE A data no"_qs, u"3 CONC te"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"3 FORM Ci"_qs, u"4 CONC ty"_qs}));
          }},
         {"register facts in labelled notes of persons with a name and without",
@@ -1003,7 +1004,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I2@ INDI\n1 NAME Anna /Schulz/\n1 BIRT\n2 DATE 1900\n"
          "1 NOTE  Geburtsname: Berg Todesursache: Fieber Grabnr.: 17  in  Friedhof Ost",
          [](const QStringList &out) {
-             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME /Meyer/"_qs, u"1 NOTE @N1@"_qs}));
+             EXPECT_TRUE(
+                 inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME /Meyer/"_qs, u"1 NOTE @N1@"_qs}));
              EXPECT_FALSE(inRecord(out, u"0 @I1@ INDI"_qs, {u"2 TYPE married"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME Anna /Berg/"_qs,
                                             u"1 NAME /Schulz/"_qs, u"2 TYPE married"_qs,
@@ -1013,17 +1015,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO Bild C:\\Bilder\\hans.jpeg\n2 _TITRE Hans\n"
          "1 PHOTO C:\\My Pictures\\anna.jpg\n1 DOC /home/x/letter 1.pdf",
          [](const QStringList &out) {
-             for (const QString &file : {u"1 FILE C:\\Bilder\\hans.jpeg"_qs, u"1 FILE C:\\My Pictures\\anna.jpg"_qs,
-                                         u"1 FILE /home/x/letter 1.pdf"_qs})
+             for (const QString &file :
+                  {u"1 FILE C:\\Bilder\\hans.jpeg"_qs, u"1 FILE C:\\My Pictures\\anna.jpg"_qs,
+                   u"1 FILE /home/x/letter 1.pdf"_qs})
                  EXPECT_EQ(out.count(file), 1) << file.toStdString();
          }},
         {"name prefixes and suffixes of several parts listed with commas",
          "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
-         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n2 GIVN Anna\n"
-         "2 SURN Roth",
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
+         "2 GIVN Anna\n2 SURN Roth",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 GIVN Robert"_qs,
-                                            u"2 SURN Capet"_qs, u"2 NSFX de, Clermont"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Robert /Capet/ de Clermont"_qs,
+                                            u"2 GIVN Robert"_qs, u"2 SURN Capet"_qs,
+                                            u"2 NSFX de, Clermont"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs,
                                             u"2 GIVN Anna"_qs, u"2 SURN Roth"_qs}));
          }},
