@@ -1045,7 +1045,8 @@ TEST_F(SaveTwiceTest, ProjectFixtures)
     // pictures, godparents, other programs' tags), which the workers build ahead.
     for (const char *name :
          {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged", "other-programs-links.ged",
-          "events-attendees.ged", "indi-names.ged", "real-export.ged"}) {
+          "events-attendees.ged", "indi-names.ged", "indi-notes.ged", "labelled-notes.ged",
+          "events-unknown.ged", "real-export.ged"}) {
         SCOPED_TRACE(name);
         expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
     }
