@@ -1355,14 +1355,16 @@ private:
 
     void readMediaLine(QStringView value)
     {
-        // The file name follows a word naming the medium's kind ("PHOTO Bild C:\a.jpg"),
-        // which the tag names too. A first word with a drive or a folder in it is the
-        // path's own ("PHOTO C:\My Pictures\a.jpg"), as a value's only word is.
+        // The file name follows a word naming the medium's kind ("PHOTO Bild C:\a.jpg",
+        // "PHOTO Foto: a.jpg"), which the tag names too. A first word that begins with a
+        // drive or holds a folder is the path's own ("PHOTO C:\My Pictures\a.jpg"), as a
+        // value's only word is.
         const QStringView text = value.trimmed();
         const qsizetype blank = text.indexOf(u' ');
         const QStringView word = text.first(blank < 0 ? 0 : blank);
-        const bool kindWord = blank > 0 && !word.contains(u'\\') && !word.contains(u'/') &&
-                              !word.contains(u':');
+        const bool drive = word.size() >= 2 && word[1] == u':' && word[0].isLetter();
+        const bool kindWord =
+            blank > 0 && !drive && !word.contains(u'\\') && !word.contains(u'/');
         const QString file = (kindWord ? text.sliced(blank + 1).trimmed() : text).toString();
         const QByteArray id = NextInlineObjectId(context, "PHOTO");
         auto *object = new TMultimedia(id, context.tree);

@@ -150,7 +150,8 @@ QStringList savedForm(const QString &path, QString value)
     // A person's media line names the medium's kind in a first word that is no part of
     // the path ("PHOTO Bild C:\a.jpg"), as its tag does: the file stands in the save.
     if (path == u"INDI.PHOTO" || path == u"INDI.AUDIO" || path == u"INDI.DOC") {
-        static const QRegularExpression kindWord(u"^\\s*[^\\s\\\\/:]+\\s+(?=\\S)"_qs);
+        static const QRegularExpression kindWord(
+            u"^\\s*(?![A-Za-z]:)[^\\s\\\\/]+\\s+(?=\\S)"_qs);
         value.remove(kindWord);
     }
     // A person's note that holds one program's line of a further name ("\t1  NAME

@@ -1013,11 +1013,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"a person's media lines with a word for the kind and of paths with blanks",
          "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO Bild C:\\Bilder\\hans.jpeg\n2 _TITRE Hans\n"
-         "1 PHOTO C:\\My Pictures\\anna.jpg\n1 DOC /home/x/letter 1.pdf",
+         "1 PHOTO C:\\My Pictures\\anna.jpg\n1 DOC /home/x/letter 1.pdf\n"
+         "1 AUDIO Ton: D:\\song.wav",
          [](const QStringList &out) {
              for (const QString &file :
                   {u"1 FILE C:\\Bilder\\hans.jpeg"_qs, u"1 FILE C:\\My Pictures\\anna.jpg"_qs,
-                   u"1 FILE /home/x/letter 1.pdf"_qs})
+                   u"1 FILE /home/x/letter 1.pdf"_qs, u"1 FILE D:\\song.wav"_qs})
                  EXPECT_EQ(out.count(file), 1) << file.toStdString();
          }},
         {"name prefixes and suffixes of several parts listed with commas",
