@@ -685,11 +685,14 @@ private:
         };
         static const Prefix prefixes[] = {
             {u"a.k.a. ", namAlias}, {u"marr. ", namMarried}, {u"VARIATION ", namWrittenVersion}};
+        kindPrefixName = nullptr;
         for (const Prefix &p : prefixes) {
             if (!value.startsWith(p.text)) continue;
             // The name text leaves the prefix out, so that CONC lines extend the name.
             assign(nameText, value.sliced(p.text.size()));
             currentName = person->NameAdd(p.code, nameText);
+            kindPrefixName = currentName;
+            kindPrefix = p.text;
             return;
         }
         assign(nameText, value);
@@ -838,6 +841,14 @@ private:
         if (v.isEmpty()) return; // an empty given name neither clears nor adds one
         TName *target = targetName();
         givnName = target;
+        // A GIVN that holds the word the name line began with ("NAME marr. Anna /Berg/",
+        // "GIVN marr. Anna") has it as a given name: a name whose given names begin so
+        // (another program's married name "marr. Anna") is written that way.
+        if (target && target == kindPrefixName &&
+            QStringView(kindPrefix.toString() + target->Firstname()).trimmed() == v) {
+            target->SetFirstname(givnText);
+            return;
+        }
         if (target && target->FFirstName.isEmpty()) {
             // "/Meier/ Hans jr." with GIVN Hans: Hans is the first name. A name line that
             // gave first names keeps them: a suffix that begins with the same word (James
@@ -1704,6 +1715,9 @@ private:
     qint16 path[kLevels]; // set as lines arrive (see enter)
 
     TName *currentName = nullptr;
+    // The name a NAME line made whose kind the word it began with gave, and that word.
+    TName *kindPrefixName = nullptr;
+    QStringView kindPrefix;
     bool nameLineRead = false;
     bool slashesOnly = false; // the first NAME line was "//"
     TName *continuedName = nullptr; // its CONC lines not yet taken (nameContinued)

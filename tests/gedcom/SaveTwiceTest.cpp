@@ -1021,6 +1021,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                    u"1 FILE /home/x/letter 1.pdf"_qs, u"1 FILE D:\\song.wav"_qs})
                  EXPECT_EQ(out.count(file), 1) << file.toStdString();
          }},
+        {"given names that begin with the words that give a name line its kind",
+         "0 @I1@ INDI\n1 NAME Anna /Roth/\n1 _MARNM marr. Anna /Berg/\n1 _AKA a.k.a. Jo /Roth/\n"
+         "1 NAME VARIATION Ann /Rot/\n2 GIVN VARIATION Ann\n1 NAME marr. /Kurz/\n2 GIVN marr.",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME marr. Anna /Berg/"_qs, u"2 GIVN marr. Anna"_qs,
+                                            u"1 NAME a.k.a. Jo /Roth/"_qs, u"2 GIVN a.k.a. Jo"_qs,
+                                            u"1 NAME VARIATION Ann /Rot/"_qs,
+                                            u"2 GIVN VARIATION Ann"_qs, u"1 NAME marr. /Kurz/"_qs,
+                                            u"2 GIVN marr."_qs}));
+         }},
         {"name prefixes and suffixes of several parts listed with commas",
          "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
          "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
