@@ -739,7 +739,8 @@ private:
     }
 
     // A NAME line of the record with more than one pair of slashes, with a SPFX, or with
-    // a SURN of several parts given with commas is kept as read, with its part lines:
+    // a SURN, NPFX or NSFX of several parts given with commas (which the NAME line gives
+    // with blanks) is kept as read, with its part lines:
     // the writer gives them back while the name keeps the parts read (GEDCOMNameKey),
     // as the model's form would cut the name anew.
     void openNameAsRead(QStringView value)
@@ -769,7 +770,8 @@ private:
         }
         asReadTags[asReadCount] = code;
         assign(asReadParts[asReadCount++], line.value);
-        asReadOdd = asReadOdd || code == tagSPFX || (code == tagSURN && line.value.contains(u','));
+        const bool listed = code == tagSURN || code == tagNPFX || code == tagNSFX;
+        asReadOdd = asReadOdd || code == tagSPFX || (listed && line.value.contains(u','));
         return true;
     }
 
@@ -1365,8 +1367,17 @@ private:
 
     void readMediaLine(QStringView value)
     {
-        // The file name follows the first word.
-        const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
+        // The file name follows a word naming the medium's kind ("PHOTO Bild C:\a.jpg",
+        // "PHOTO Foto: a.jpg"), which the tag names too. A first word that begins with a
+        // drive or holds a folder is the path's own ("PHOTO C:\My Pictures\a.jpg"), as a
+        // value's only word is.
+        const QStringView text = value.trimmed();
+        const qsizetype blank = text.indexOf(u' ');
+        const QStringView word = text.first(blank < 0 ? 0 : blank);
+        const bool drive = word.size() >= 2 && word[1] == u':' && word[0].isLetter();
+        const bool kindWord =
+            blank > 0 && !drive && !word.contains(u'\\') && !word.contains(u'/');
+        const QString file = (kindWord ? text.sliced(blank + 1).trimmed() : text).toString();
         const QByteArray id = NextInlineObjectId(context, "PHOTO");
         auto *object = new TMultimedia(id, context.tree);
         object->filename = file;

@@ -70,7 +70,10 @@ public:
         const QString registerLine = QStringLiteral("Registriernummer ") + value + placeSuffix;
         if (code == u"MAIDEN") {
             const QString last = person->GetLastName();
-            if (last != value) {
+            // A person without a surname has no name the birth name gave way to.
+            if (last.isEmpty()) {
+                person->SetLastName(value);
+            } else if (last != value) {
                 auto *married = new TName(&tree);
                 married->SetGEDname(u'/' + last + u'/');
                 married->SetCode(namMarried);

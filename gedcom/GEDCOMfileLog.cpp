@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -210,32 +211,6 @@ QString noteLine(QStringView tag, QStringView value)
     return line.append(tag).append(u' ').append(value);
 }
 
-// In a note made of unknown data, a CONC line goes on with the text of the line it
-// continues (the line right above it, or that line's last CONT line), as a read of the
-// line would join its value: a value cut anywhere stands whole in the note.
-class TNoteConcJoiner
-{
-public:
-    // Whether the line, of that level and tag, goes on with the note's last line; else
-    // it is a line of the note of its own. A line without a tag (a damaged one, whose
-    // level is a guess) is no text a CONC line would go on with.
-    bool joins(int level, QStringView tag)
-    {
-        const bool continuation = tag == u"CONT" || tag == u"CONC";
-        if (continuation && open && level == textLevel + 1) return tag == u"CONC";
-        textLevel = level;
-        open = !continuation && !tag.isEmpty();
-        return false;
-    }
-    // The line just passed to joins gave no line of the note: a CONC line below it has
-    // no text to go on with.
-    void noLine() { open = false; }
-
-private:
-    int textLevel = 0;
-    bool open = false;
-};
-
 // The line of a note that a kept line of unknown data gives, the first with its tag
 // and value trimmed. It takes the line's value: made in the room the read left before
 // the value (valueWithRoom), the line costs no new string.
@@ -258,6 +233,48 @@ bool blankKeptLine(const TKeptLine &line)
     return KeptLineTag(line).isEmpty() && QStringView(line.value).trimmed().isEmpty();
 }
 
+// The text of a note of unknown data, line by line. A CONT or CONC line right below the
+// line before goes on with that line's text, as the lines of a note do: as a line
+// "CONC ..." of its own, a word a writer cut in two would stay cut. Any other line is
+// "tag value".
+class TUnknownNoteText
+{
+public:
+    // text ends with the note line of the structure's first line, at level (none: -1).
+    TUnknownNoteText(QStringList &text, int level)
+        : text(text), above(text.isEmpty() ? -1 : level)
+    {
+    }
+
+    // Whether the line goes on with the text; else it is for the caller to add as a line
+    // of its own.
+    bool continued(int level, QStringView tag, QString &value)
+    {
+        const bool conc = tag == u"CONC";
+        if ((conc || tag == u"CONT") && above >= 0 && level == above + 1 && !text.isEmpty()) {
+            if (conc)
+                text.last() += value;
+            else
+                text.append(QStringView(value).trimmed().isEmpty() ? QString() : std::move(value));
+            return true;
+        }
+        // A line without a tag (a damaged one) has no lines going on with it.
+        above = tag.trimmed().isEmpty() ? -1 : level;
+        return false;
+    }
+
+    // A CONT line of blanks at the end holds nothing: the next read drops it.
+    void finish()
+    {
+        while (!text.isEmpty() && QStringView(text.constLast()).trimmed().isEmpty())
+            text.removeLast();
+    }
+
+private:
+    QStringList &text;
+    int above; // the level of the line CONT and CONC lines go on with; -1 for none
+};
+
 // The lines of the note that lines (a structure's first line and those below it, no
 // anchor) give, the first with its text given or trimmed or as it is. Takes the lines'
 // values.
@@ -265,25 +282,17 @@ QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
                         bool trimmedFirst)
 {
     QStringList text;
+    if (count == 0) return text;
     // Most such notes have one line: a list grown by appending would have room for two.
     text.reserve(count);
-    TNoteConcJoiner conc;
-    for (qsizetype i = 0; i < count; ++i) {
-        const bool joins = conc.joins(lines[i].level, KeptLineTag(lines[i]));
-        if (i == 0) {
-            const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
-            if (!QStringView(line).trimmed().isEmpty())
-                text.append(line);
-            else
-                conc.noLine();
-        } else if (joins) {
-            text.last() += lines[i].value;
-        } else if (!blankKeptLine(lines[i])) {
+    const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
+    if (!QStringView(line).trimmed().isEmpty()) text.append(line);
+    TUnknownNoteText noteText(text, lines[0].level);
+    for (qsizetype i = 1; i < count; ++i)
+        if (!blankKeptLine(lines[i]) &&
+            !noteText.continued(lines[i].level, KeptLineTag(lines[i]), lines[i].value))
             text.append(takeNoteLine(lines[i], false));
-        } else {
-            conc.noLine();
-        }
-    }
+    noteText.finish();
     return text;
 }
 
@@ -418,7 +427,7 @@ void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, 
         // The note the answer Yes gives them (see TSettleYes::settleList).
         // The lines are not kept: a copy gives its values to the note.
         TKeptLines copy = lines;
-        TNote *note = newUnknownDataNote(context, record, {});
+        TNote *note = newUnknownDataNote(context, record, QString());
         note->Text = noteLinesOf(copy.data(), copy.size(), nullptr, true);
         return;
     }
@@ -685,12 +694,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     int damagedAt = -1;          // the kept level of the last damaged line, until the next line
     int damagedBelow = kNoLevel; // the lines deeper than this go with it
     int damagedShift = 0;
-    TNoteConcJoiner conc; // of the note, given or made here
-    const auto noteBegun = [&] {
-        conc.joins(level, tag);
-        if (note->Text.isEmpty()) conc.noLine();
-    };
-    if (note) noteBegun();
+    // The note's text (made now or by the caller) ends with the first line's.
+    std::optional<TUnknownNoteText> noteText;
+    if (note) noteText.emplace(note->Text, level);
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
@@ -702,24 +708,19 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 pending = true;
             } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, noteLine(tag, value));
-                noteBegun();
+                noteText.emplace(note->Text, level);
             }
         }
         ++skipped;
-        if (note) {
+        // A blank line (or one of control characters or no-break spaces only) holds
+        // nothing: as a line of the note it would be lost at the next read, or grow a blank.
+        if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty())) {
             const QString lineTag = GEDCOMTagText(context, line.tag);
-            if (conc.joins(line.level, lineTag)) {
-                note->Text.last() += line.value;
-            } else if (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()) {
-                // A blank line (or one of control characters or no-break spaces only)
-                // holds nothing: as a line of the note it would be lost at the next
-                // read, or grow a blank.
-                note->Text.append(lineTag + u' ' + line.value.toString());
-            } else {
-                conc.noLine();
-            }
-            continue;
+            QString lineValue = line.value.toString();
+            if (!noteText->continued(line.level, lineTag, lineValue))
+                note->Text.append(lineTag + u' ' + lineValue);
         }
+        if (note) continue;
         int keptLevel = line.level + shift;
         if (hasNoLevel(line)) {
             // At the level it goes back at; one in the lines another takes is one of them.
@@ -741,6 +742,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         kept.append(keptLine(context, keptLevel, line, pending));
     }
     PushBackGEDCOMLine(context);
+    if (noteText) noteText->finish();
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
     // Lines that go nowhere but into a note reserve no ids of links to nothing.

@@ -32,6 +32,8 @@ inline QList<TDecodedLine> DecodedGEDCOMLines(const QString &path, bool joinConc
     BeginGEDCOMRead(context, &file);
     const TCharacterSet detected = context.encoding;
     bool inHeader = false;
+    bool inSource = false; // in the header's SOUR structure
+    QString writer;        // "program-version", as that structure gives it
     QString tail; // the blanks at the end of the last line's value, for its CONC lines
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
@@ -56,6 +58,11 @@ inline QList<TDecodedLine> DecodedGEDCOMLines(const QString &path, bool joinConc
             out.value.chop(tail.size());
         }
         if (line.level == 0) inHeader = out.tag.compare(u"HEAD", Qt::CaseInsensitive) == 0;
+        if (inHeader && line.level == 1)
+            inSource = out.tag.compare(u"SOUR", Qt::CaseInsensitive) == 0;
+        if (inSource && line.level == 1) writer = out.value.trimmed();
+        if (inSource && line.level == 2 && out.tag.compare(u"VERS", Qt::CaseInsensitive) == 0)
+            writer += u'-' + out.value.trimmed();
         // The header reader switches an 8-bit file to the set its CHAR line names.
         if (inHeader && line.level == 1 && out.tag.compare(u"CHAR", Qt::CaseInsensitive) == 0 &&
             detected != TCharacterSet::UTF8 && detected != TCharacterSet::UnicodeHL &&
@@ -67,6 +74,9 @@ inline QList<TDecodedLine> DecodedGEDCOMLines(const QString &path, bool joinConc
                                : v == u"IBMPC" || v == u"IBM PC" ? TCharacterSet::DOS
                                : v == u"MACINTOSH"               ? TCharacterSet::MACRoman
                                                                  : TCharacterSet::ANSI;
+            // A program that names ANSEL and writes ANSI.
+            if (writer == u"Ahnenforscher-2000" && context.encoding == TCharacterSet::ANSEL)
+                context.encoding = TCharacterSet::ANSI;
         }
         if (line.level == 0 && out.tag.compare(u"TRLR", Qt::CaseInsensitive) == 0) break;
         lines.append(std::move(out));

@@ -76,7 +76,7 @@ TEST_F(ImportLogTest, AskedOnceAndTheAnswerHoldsForTheRead)
     SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 1);
     ASSERT_EQ(person->NotesCount(), 2);
-    EXPECT_EQ(person->Note(1)->Text, QStringList({"_TWO b", "CONT c"}));
+    EXPECT_EQ(person->Note(1)->Text, QStringList({"_TWO b", "c"}));
 }
 
 // A holder freed while the question waits takes its unknown data along; a record made
@@ -98,7 +98,7 @@ TEST_F(ImportLogTest, TheAnswerYesMakesNotesOnlyForHoldersThatStillExist)
     SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 1);
     ASSERT_EQ(person->NotesCount(), 2);
-    EXPECT_EQ(person->Note(0)->Text, QStringList({"_TWO b", "CONT c"}));
+    EXPECT_EQ(person->Note(0)->Text, QStringList({"_TWO b", "c"}));
     EXPECT_EQ(person->Note(1), later);
     EXPECT_EQ(tree->Notes.Count(), 2);
     EXPECT_EQ(tree->Notes.GetItem(0), person->Note(0));

@@ -127,6 +127,17 @@ TEST_F(LabelledNoteTest, OnlyTheFirstOccurrenceOfALabelIsConverted)
     EXPECT_EQ(q->NameCount(), 1);
     EXPECT_EQ(tree->Notes.Count(), 1);
 
+    // Without a surname (or a name) the birth name is the surname, and no married name.
+    for (TIndividual *r : {person(QStringLiteral("Ida"), QString()), new TIndividual}) {
+        auto *birthName = new TNote;
+        birthName->Text = QStringList({" Geburtsname: Vogt"});
+        r->AddNote(birthName);
+        ConvertCodedPersonNote(*tree, r, birthName);
+        ASSERT_EQ(r->NameCount(), 1);
+        EXPECT_EQ(r->GetLastName(), u"Vogt");
+        EXPECT_NE(r->NameGet(0)->code(), namMarried);
+    }
+
     TNote *none = nullptr;
     ConvertCodedPersonNote(*tree, q, none);
     EXPECT_EQ(none, nullptr);

@@ -142,6 +142,35 @@ QStringList savedForm(const QString &path, QString value)
     }
     // The events a source records go one EVEN line each.
     if (path.endsWith(u"SOUR.DATA.EVEN")) return value.split(u',');
+    // A name's kind written before it ("a.k.a. Jo /Roth/") is its TYPE.
+    if (path == u"INDI.NAME") {
+        static const QRegularExpression kind(u"^(a\\.k\\.a\\.|marr\\.|VARIATION) "_qs);
+        value.remove(kind);
+    }
+    // A person's media line names the medium's kind in a first word that is no part of
+    // the path ("PHOTO Bild C:\a.jpg"), as its tag does: the file stands in the save.
+    if (path == u"INDI.PHOTO" || path == u"INDI.AUDIO" || path == u"INDI.DOC") {
+        static const QRegularExpression kindWord(
+            u"^\\s*(?![A-Za-z]:)[^\\s\\\\/]+\\s+(?=\\S)"_qs);
+        value.remove(kindWord);
+    }
+    // A person's note that holds one program's line of a further name ("\t1  NAME
+    // VARIATION Anne /Roth/") is that name, of that kind.
+    if (path == u"INDI.NOTE") {
+        static const QRegularExpression nameLine(
+            u"^\\t1  NAME (VARIATION|marr\\.|a\\.k\\.a\\.)"_qs);
+        value.remove(nameLine);
+    }
+    // A person's note of labelled register facts (one program's way to write them) gives
+    // the person's surname, events, their dates and places, and sources and
+    // repositories: each fact stands in the save without its label, a place apart
+    // from what it is the place of.
+    if (path == u"INDI.NOTE") {
+        static const QRegularExpression labels(
+            u"\\s(Geburtsname|Registriernummer (Geburtsurkunde|Taufurkunde|Sterbeurkunde|Kommunion|"
+            "Konfirmation)|Grabnr\\.|Todesursache|Kommunion|Konfirmation): |  in  "_qs);
+        if (value.contains(labels)) return value.split(labels, Qt::SkipEmptyParts);
+    }
     return {value};
 }
 // A value of the input with the tags of the lines above it ("INDI.BIRT.DATE").
@@ -222,6 +251,11 @@ const QList<TRewrite> &firstSaveRewrites()
              static const QRegularExpression task(u"^TASK\\.(STAT|PRIO|PRIORITY|PRTY|COMPLETE|PROGRESS)$"_qs);
              return task.match(v.path).hasMatch();
          }},
+        // A given name's type "RUF" marks the call name, which the name holds as such.
+        {"a call name's type as the name's call name",
+         [](const TInputValue &v) {
+             return v.path == u"INDI.NAME.GIVN.TYPE" && v.value == u"ruf";
+         }},
         // An empty markup value ("<DESC></DESC>") says nothing.
         {"markup without text",
          [](const TInputValue &v) {
@@ -230,32 +264,6 @@ const QList<TRewrite> &firstSaveRewrites()
          }},
     };
     return rewrites;
-}
-
-// Values a first save still loses, or that are not yet shown to stand in it in
-// another form: (file, tag path). Each is a known gap to close; none may be added
-// to make the test pass.
-struct TOpenLoss {
-    const char *file;
-    const char *path;
-};
-const TOpenLoss openLosses[] = {
-    {"bourbon.ged", "INDI.NAME"},
-    {"header-ahnenforscher.ged", "NOTE"},
-    {"indi-names.ged", "INDI.NAME"},
-    {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
-    {"indi-notes.ged", "INDI.NOTE"},
-    {"indi-notes.ged", "INDI.PHOTO"},
-    {"labelled-notes.ged", "INDI.NOTE"},
-};
-
-// The entry of openLosses for a value at path of file; -1 for none.
-qsizetype openLoss(const QString &file, const QString &path)
-{
-    for (qsizetype i = 0; i < qsizetype(std::size(openLosses)); ++i)
-        if (file == QLatin1StringView(openLosses[i].file) && path == QLatin1StringView(openLosses[i].path))
-            return i;
-    return -1;
 }
 
 const char *rewriteOf(const TInputValue &v)
@@ -277,14 +285,35 @@ QList<TInputValue> valuesOf(const QString &path)
     // A file without records ("hello, world!") is no GEDCOM file: it holds no values.
     if (std::none_of(lines.cbegin(), lines.cend(), [](const TDecodedLine &l) { return l.level == 0; }))
         return {};
+    // A person's surname at birth (SURB) becomes the surname, the NAME's surname a married
+    // name; second given names (SECG, below the person or the NAME) join the NAME's given
+    // names. The parts of the person's first NAME then stand in the save apart.
+    qsizetype firstName = -1; // in values, of the current record
+    QString firstNameText;
     for (const TDecodedLine &l : lines) {
         const int level = std::min<int>(l.level, int(stack.size()));
         stack.resize(level);
         stack.append(l.tag.toUpper());
+        if (level == 0) firstName = -1;
         if (pointer.match(l.value.trimmed()).hasMatch()) continue;
         const QString at = stack.join(u'.');
-        for (const QString &form : savedForm(at, l.value))
+        static const QStringList nameChanges = {u"INDI.SURB"_qs, u"INDI.SECG"_qs,
+                                                u"INDI.NAME.SURB"_qs, u"INDI.NAME.SECG"_qs};
+        if (firstName >= 0 && nameChanges.contains(at)) {
+            const QStringList parts = firstNameText.split(u'/');
+            values.removeAt(std::exchange(firstName, -2));
+            for (const QString &part : parts)
+                if (QString v = comparable(part); !v.isEmpty())
+                    values.append({u"INDI.NAME"_qs, std::move(v)});
+        }
+        const qsizetype before = values.size();
+        const QStringList forms = savedForm(at, l.value);
+        for (const QString &form : forms)
             if (QString v = comparable(form); !v.isEmpty()) values.append({at, std::move(v)});
+        if (at == u"INDI.NAME" && firstName == -1 && values.size() == before + 1) {
+            firstName = before;
+            firstNameText = forms.first();
+        }
     }
     return values;
 }
@@ -653,6 +682,27 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
          0,
          {u"2 NOTE @N1@"_qs, u"3 CONT more text"_qs}},
+        {"unknown lines going on in CONT and CONC lines, words cut in two",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ The word TE\n2 CONC ST is whole\n2 CONT\n"
+         "2 CONT after a blank line\n2 _ABC Ham\n3 CONC burg\n3 CONT \n0 @S1@ SOUR\n1 TITL T\n"
+         "1 DATA\n2 NOTE A data no\n3 CONC te\n3 CONT next line\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 MARR\n2 PLAC Kiel\n3 FORM Ci\n4 CONC ty",
+         1,
+         {u"2 CONC ST is whole"_qs, u"3 CONC burg"_qs, u"3 CONC te"_qs, u"4 CONC ty"_qs},
+         {u"_XYZ The word TE"_qs, u"DATA.NOTE A data no"_qs, u"FORM Ci"_qs}},
+        {"a person's media lines of paths with blanks",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO C:\\My Pictures\\anna.jpg\n1 AUDIO song.wav\n"
+         "1 DOC /home/x/letter 1.pdf",
+         1,
+         {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs,
+          u"1 FILE /home/x/letter 1.pdf"_qs}},
+        {"name prefixes and suffixes of several parts listed with commas",
+         "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
+         "2 GIVN Anna\n2 SURN Roth",
+         2,
+         {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 NSFX de, Clermont"_qs,
+          u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {
@@ -736,13 +786,11 @@ TEST_F(OtherExportsTest, SurrogatePairsCutByConcAreJoined)
 // The same for every public GEDCOM file and every fixture: each value of the input
 // stands in the save as often as it stood in the input. Values are compared after
 // the program's own decoding of both files, CONC lines joined. Only the values
-// firstSaveRewrites names may be missing, each for a stated reason, and those still
-// listed in openLosses.
+// firstSaveRewrites names may be missing, each for a stated reason.
 TEST_F(OtherExportsTest, EveryFileKeepsEveryValue)
 {
     const QStringList files = inputFiles();
     ASSERT_GE(files.size(), 70) << "the public files or the fixtures were not found";
-    QSet<qsizetype> stillOpen; // entries of openLosses met
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         const QList<TInputValue> input = valuesOf(path);
@@ -780,10 +828,6 @@ TEST_F(OtherExportsTest, EveryFileKeepsEveryValue)
                 if (got >= want) continue;
                 const auto at = std::find_if(input.cbegin(), input.cend(),
                                              [&](const TInputValue &v) { return v.value == it.key(); });
-                if (const qsizetype open = openLoss(QFileInfo(path).fileName(), at->path); open >= 0) {
-                    stillOpen.insert(open);
-                    continue;
-                }
                 lost << QStringLiteral("%1 %2 (%3 of %4)").arg(at->path, it.key().left(100)).arg(got).arg(want);
             }
             lost.sort();
@@ -791,7 +835,4 @@ TEST_F(OtherExportsTest, EveryFileKeepsEveryValue)
                                         << lost.join(u"\n  "_qs).toStdString();
         }
     }
-    for (qsizetype i = 0; i < qsizetype(std::size(openLosses)); ++i)
-        EXPECT_TRUE(stillOpen.contains(i)) << "no longer lost, to be taken off the list: "
-                                           << openLosses[i].file << ' ' << openLosses[i].path;
 }

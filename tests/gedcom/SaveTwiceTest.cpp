@@ -39,7 +39,12 @@ struct TSaved {
 QStringList fileLines(const QByteArray &bytes)
 {
     QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_qs);
-    lines.removeIf([](const QString &l) { return l.startsWith(u"1 FILE "); });
+    // The header is all before the first record; a medium's FILE lines are the file's data.
+    for (qsizetype i = 1; i < lines.size() && !lines.at(i).startsWith(u"0 "); ++i)
+        if (lines.at(i).startsWith(u"1 FILE ")) {
+            lines.removeAt(i);
+            break;
+        }
     return lines;
 }
 
@@ -1164,6 +1169,63 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"0 @C2@ CSTA"_qs, u"1 NAME Unused status"_qs,
                                             u"0 @C3@ CSTA"_qs, u"1 NAME Zwilling"_qs, u"0 @C4@ CSTA"_qs}));
          }},
+        {"unknown lines going on in CONT and CONC lines, blank ones among them and at the end",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ The word TE\n2 CONC ST is whole\n2 CONT\n"
+         "2 CONT after a blank line\n2 _ABC Ham\n3 CONC burg\n3 CONT \n2 CONT\n0 @S1@ SOUR\n"
+         "1 TITL T\n1 DATA\n2 NOTE A data no\n3 CONC te\n3 CONT  \n3 CONT next line  \n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Kiel\n3 FORM Ci\n4 CONC ty",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ The word TE"_qs, u"2 CONC ST is whole"_qs,
+                                            u"2 CONT"_qs, u"2 CONT after a blank line"_qs,
+                                            u"2 _ABC Ham"_qs, u"3 CONC burg"_qs}));
+             EXPECT_TRUE(
+                 holdsInOrder(out, {u"1 DATA"_qs, u"2 NOTE A data no"_qs, u"3 CONC te"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 FORM Ci"_qs, u"4 CONC ty"_qs}));
+         }},
+        {"register facts in labelled notes of persons with a name and without",
+         "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n0 @I1@ INDI\n"
+         "1 NOTE Born there. Geburtsname: Meyer Registriernummer Geburtsurkunde: 123  in  Amt\n"
+         "0 @I2@ INDI\n1 NAME Anna /Schulz/\n1 BIRT\n2 DATE 1900\n"
+         "1 NOTE  Geburtsname: Berg Todesursache: Fieber Grabnr.: 17  in  Friedhof Ost",
+         [](const QStringList &out) {
+             EXPECT_TRUE(
+                 inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME /Meyer/"_qs, u"1 NOTE @N1@"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I1@ INDI"_qs, {u"2 TYPE married"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME Anna /Berg/"_qs,
+                                            u"1 NAME /Schulz/"_qs, u"2 TYPE married"_qs,
+                                            u"2 CAUS Fieber"_qs}));
+         }},
+        {"a person's media lines with a word for the kind and of paths with blanks",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PHOTO Bild C:\\Bilder\\hans.jpeg\n2 _TITRE Hans\n"
+         "1 PHOTO C:\\My Pictures\\anna.jpg\n1 DOC /home/x/letter 1.pdf\n"
+         "1 AUDIO Ton: D:\\song.wav",
+         [](const QStringList &out) {
+             for (const QString &file :
+                  {u"1 FILE C:\\Bilder\\hans.jpeg"_qs, u"1 FILE C:\\My Pictures\\anna.jpg"_qs,
+                   u"1 FILE /home/x/letter 1.pdf"_qs, u"1 FILE D:\\song.wav"_qs})
+                 EXPECT_EQ(out.count(file), 1) << file.toStdString();
+         }},
+        {"given names that begin with the words that give a name line its kind",
+         "0 @I1@ INDI\n1 NAME Anna /Roth/\n1 _MARNM marr. Anna /Berg/\n1 _AKA a.k.a. Jo /Roth/\n"
+         "1 NAME VARIATION Ann /Rot/\n2 GIVN VARIATION Ann\n1 NAME marr. /Kurz/\n2 GIVN marr.",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME marr. Anna /Berg/"_qs, u"2 GIVN marr. Anna"_qs,
+                                            u"1 NAME a.k.a. Jo /Roth/"_qs, u"2 GIVN a.k.a. Jo"_qs,
+                                            u"1 NAME VARIATION Ann /Rot/"_qs,
+                                            u"2 GIVN VARIATION Ann"_qs, u"1 NAME marr. /Kurz/"_qs,
+                                            u"2 GIVN marr."_qs}));
+         }},
+        {"name prefixes and suffixes of several parts listed with commas",
+         "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
+         "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
+         "2 GIVN Anna\n2 SURN Roth",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Robert /Capet/ de Clermont"_qs,
+                                            u"2 GIVN Robert"_qs, u"2 SURN Capet"_qs,
+                                            u"2 NSFX de, Clermont"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs,
+                                            u"2 GIVN Anna"_qs, u"2 SURN Roth"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1178,7 +1240,8 @@ TEST_F(SaveTwiceTest, ProjectFixtures)
     // pictures, godparents, other programs' tags), which the workers build ahead.
     for (const char *name :
          {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged", "other-programs-links.ged",
-          "events-attendees.ged", "indi-names.ged", "real-export.ged"}) {
+          "events-attendees.ged", "indi-names.ged", "indi-notes.ged", "labelled-notes.ged",
+          "events-unknown.ged", "real-export.ged"}) {
         SCOPED_TRACE(name);
         expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
     }

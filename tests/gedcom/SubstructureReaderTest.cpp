@@ -75,7 +75,7 @@ TEST_F(SubstructureTest, AddressChangeAndCitations)
     EXPECT_EQ(cit->xrec->HASHmultimedias->value(0), entry(tree->Multimedias.IDhashTable, "M1"));
     ASSERT_EQ(cit->NotesCount(), 3); // its note and the two unknown lines kept
     EXPECT_EQ(cit->Note(0)->Text, QStringList({"about the citation"}));
-    EXPECT_EQ(cit->Note(1)->Text, QStringList({"_XYZ unknown", "CONT below"}));
+    EXPECT_EQ(cit->Note(1)->Text, QStringList({"_XYZ unknown", "below"}));
     EXPECT_EQ(cit->Note(2)->Text, QStringList({"STAT x"}));
     // An age ends the citation and goes back to the event around it.
     const TGEDCOMLine &age = next();
