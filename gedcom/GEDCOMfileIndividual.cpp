@@ -1372,6 +1372,14 @@ private:
     }
 
     // A new event of the code with its import record, added to the person.
+    // A title of another program's tag, once its CONC lines are read: blanks around it
+    // hold nothing, as around a TITL line's value, whose read trims them. Else the
+    // save's TITL line would lose them at the next read.
+    static void settleTitle(TEvent *title)
+    {
+        if (title && !title->eventtype.isEmpty()) title->eventtype = title->eventtype.trimmed();
+    }
+
     TEvent *newEvent(TEventCode code, const QString &type = QString())
     {
         return AddImportedEvent(person, code, type);
@@ -1579,7 +1587,9 @@ private:
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {
-            (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value());
+            TEvent *&title = p == u"_TITL2" ? titl2 : titl3;
+            settleTitle(title);
+            title = newEvent(evTITL, value());
         } else if ((p == u"ANCI" || p == u"DESI") && v.startsWith(u'@')) {
             // A link to the submitter interested in the person's ancestors or
             // descendants: not a note. It goes back as it came.
@@ -1655,9 +1665,8 @@ private:
                     list.prepend(entry);
             }
         }
-        // Blanks a CONC line left at the end of a title hold nothing (as with events).
         for (TEvent *title : {titl2, titl3})
-            if (title) ChopTrailingBlanks(title->eventtype);
+            settleTitle(title);
         if (!pendingCause.isEmpty()) {
             if (TEvent *ev = person->FindPrimary(evDEAT)) {
                 ev->SetCause(joinedCause(ev->Cause(), pendingCause));

@@ -952,6 +952,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
                                             u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
+        {"other programs' titles with blanks or tabs around them, one of CONC lines, one given twice",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _TITL2  \t Graf\n1 _TITL3 \n2 CONC  von\n1 _TITL2 Dr\n"
+         "2 CONC  med \n1 _TITL2 Prof",
+         [](const QStringList &out) {
+             for (const char *title : {"1 TITL Graf", "1 TITL von", "1 TITL Dr med", "1 TITL Prof"})
+                 EXPECT_EQ(count(out, title), 1) << title;
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
