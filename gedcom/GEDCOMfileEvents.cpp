@@ -970,7 +970,11 @@ private:
                 break;
             }
             const QStringView s = value.trimmed();
-            if (s == u"c" || s == u"u")
+            if (!dateTakesStatus()) {
+                // The date has a qualifier, a second date or words of its own: the
+                // status would replace or bend them. It goes back as it came.
+                if (s != u"!") logUnknown(line);
+            } else if (s == u"c" || s == u"u")
                 ev->FDate.relation = rel_about;
             else if (s == u"n")
                 ev->FDate.relation = rel_after;
@@ -989,9 +993,9 @@ private:
                 // Its CONT and CONC lines go on with the note.
                 dropBlankEnd(qualityNote);
                 qualityNote = newEventNote(ev, QualityNoteText(value.toString()));
-            } else if (value.trimmed() == u"r") {
+            } else if (value.trimmed() == u"r" && dateTakesStatus()) {
                 ev->FDate.relation = rel_calculated;
-            } else if (value.trimmed() == u"u") {
+            } else if (value.trimmed() == u"u" && dateTakesStatus()) {
                 ev->FDate.relation = rel_about;
             } else {
                 logUnknown(line);
@@ -999,6 +1003,10 @@ private:
             break;
         }
     }
+
+    // Whether a status below the date ("?" for estimated) can qualify it: a plain
+    // date without a qualifier, a second date or words of its own.
+    bool dateTakesStatus() const { return ev->FDate.relation == rel_none && ev->FDate.phrase.isEmpty(); }
 
     // "TO" after a date: the end of a range, or a date of its own.
     void readDateTo(QStringView value)

@@ -959,6 +959,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *title : {"1 TITL Graf", "1 TITL von", "1 TITL Dr med", "1 TITL Prof"})
                  EXPECT_EQ(count(out, title), 1) << title;
          }},
+        {"statuses below dates that have a qualifier, a second date or words of their own",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CONF\n2 DATE Sept. 1900\n3 STAT ?\n1 RESI\n2 DATE 1850\n"
+         "1 BIRT\n2 DATE BET 1840 AND 1845\n3 STAT ?\n1 DEAT\n2 DATE INT 1901 (x)\n3 STAT c\n"
+         "1 BURI\n2 DATE 1902\n3 STAT ?\n3 STAT c",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE BET 1840 AND 1845"_qs, u"3 STAT ?"_qs, u"2 DATE 1850"_qs,
+                                            u"2 DATE Sept. 1900"_qs, u"3 STAT ?"_qs, u"2 DATE INT 1901 (x)"_qs,
+                                            u"3 STAT c"_qs, u"2 DATE EST 1902"_qs, u"3 STAT c"_qs}));
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
