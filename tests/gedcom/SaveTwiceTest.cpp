@@ -968,6 +968,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 DATE Sept. 1900"_qs, u"3 STAT ?"_qs, u"2 DATE INT 1901 (x)"_qs,
                                             u"3 STAT c"_qs, u"2 DATE EST 1902"_qs, u"3 STAT c"_qs}));
          }},
+        {"times below a change date's time of a leading zero, with lines of other tags among them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 21 JUL 2008\n3 TIME 09:57:21\n4 TIME 10:11:12\n"
+         "5 _X y\n4 _Y z\n4 TIME 01:00\n0 @F1@ FAM\n1 CHAN\n2 TIME 08:00\n3 TIME 1:00:00\n"
+         "2 DATE 1 JAN 1850",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 21 JUL 2008"_qs, u"3 TIME 09:57:21"_qs,
+                                            u"4 TIME 10:11:12"_qs, u"5 _X y"_qs, u"4 TIME 01:00"_qs,
+                                            u"2 _Y z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1 JAN 1850"_qs, u"3 TIME 08:00"_qs,
+                                            u"4 TIME 1:00:00"_qs}));
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
