@@ -731,7 +731,7 @@ private:
             // any other type below an attendee's link is no type of the event: it stays
             // below the link.
             if (value.trimmed().compare(u"INDI", Qt::CaseInsensitive) != 0) logUnknown(line);
-        } else if (value != u"Lebenslauf" || ev->eventtype.isEmpty()) {
+        } else if (value.trimmed() != u"Lebenslauf" || ev->eventtype.isEmpty()) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
@@ -958,8 +958,8 @@ private:
         case tagDATE:
             if (parent == tagCHAN)
                 ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
-            else if (value == u"NOT MARRIED")
-                ev->eventtype = value.toString();
+            else if (value.trimmed() == u"NOT MARRIED")
+                ev->eventtype = value.trimmed().toString();
             else
                 ReadGEDCOMDateValue(context, value, ev->FDate);
             break;

@@ -979,6 +979,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1 JAN 1850"_qs, u"3 TIME 08:00"_qs,
                                             u"4 TIME 1:00:00"_qs}));
          }},
+        {"marks of a life story and of a family never married with blanks around them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EVEN\n2 CONC  text\n2 TYPE Lebenslauf \n1 EVEN x\n"
+         "2 TYPE  Lebenslauf\n0 @F1@ FAM\n1 MARR\n2 DATE NOT MARRIED \n0 @F2@ FAM\n1 MARR\n"
+         "2 DATE  NOT MARRIED",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EVEN"_qs, u"2 TYPE text"_qs, u"2 TYPE Lebenslauf "_qs,
+                                            u"1 EVEN"_qs, u"2 TYPE x"_qs, u"2 TYPE  Lebenslauf"_qs}));
+             EXPECT_EQ(count(out, "1 _STAT NOT MARRIED"), 2);
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
