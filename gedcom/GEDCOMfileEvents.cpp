@@ -315,6 +315,7 @@ private:
         x->GEDlatitude = -1000;
         x->GEDlongitude = -1000;
         x->GEDpostcode.clear();
+        context.eventsWithPlaceFacts.append(ev);
         KeepGEDCOMLinesTakenIn(context, ev, ev->KeptLinesToFill(), QStringLiteral("PLAC"), placeFacts,
                                QStringLiteral("place facts of an event without a place:"),
                                placeFactsLine);

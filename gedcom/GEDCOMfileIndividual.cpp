@@ -153,6 +153,7 @@ public:
 
     void read()
     {
+        context.eventsWithPlaceFacts.clear();
         PushBackGEDCOMLine(context);
         const TGEDCOMLine &first = ReadGEDCOMLine(context);
         recordLevel = first.level;
@@ -622,8 +623,11 @@ private:
             if (place.isEmpty()) break;
             TEvent *ev = residence();
             // Another place does not take the place of the residence's: it is one more.
+            // Nor does a place join the coordinates or postal code of no place the
+            // residence kept: the save would give them to it.
             if ((!ev->place.name.isEmpty() && ev->place.name != place) ||
-                (ev->xrec() && !ev->xrec()->IDlocation.isEmpty())) {
+                (ev->xrec() && !ev->xrec()->IDlocation.isEmpty()) ||
+                (ev->place.name.isEmpty() && context.eventsWithPlaceFacts.contains(ev))) {
                 ev = newEvent(evRESI);
                 ev->XREFprepare();
             }

@@ -988,6 +988,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 EVEN"_qs, u"2 TYPE x"_qs, u"2 TYPE  Lebenslauf"_qs}));
              EXPECT_EQ(count(out, "1 _STAT NOT MARRIED"), 2);
          }},
+        {"a person's place after residences whose coordinates or postal code name no place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 POST 1\n1 BIRT\n2 MAP\n3 LATI N1\n1 PLAC Bremen\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n1 RESI\n2 MAP\n3 LATI N2\n3 LONG E2\n1 PLAC Kiel",
+         [](const QStringList &out) {
+             // The place is a residence of its own; the facts stay below an empty place.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC Bremen"_qs, u"1 RESI"_qs, u"2 PLAC"_qs,
+                                            u"3 POST 1"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC Kiel"_qs, u"1 RESI"_qs, u"2 PLAC"_qs,
+                                            u"3 MAP"_qs, u"4 LATI N2"_qs}));
+             EXPECT_EQ(count(out, "1 POST 1"), 0);
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
