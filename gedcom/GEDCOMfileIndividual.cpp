@@ -440,6 +440,12 @@ private:
     {
         switch (line.tagCode) {
         case tagFAMC:
+            if (depth == 1 && xrefKey(line.value).isEmpty()) {
+                // No family to link to, nor text to keep as a link to nothing: the line
+                // and those below it are unknown data, not lost with the link.
+                WriteImportLog(2, QStringLiteral("empty family pointer"), line, context, person, true);
+                break;
+            }
             if (depth == 1 && keepRepeatedLink(famcLinks)) break;
             readFAMC(line.value);
             if (depth == 1) {

@@ -999,6 +999,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"3 MAP"_qs, u"4 LATI N2"_qs}));
              EXPECT_EQ(count(out, "1 POST 1"), 0);
          }},
+        {"parent family lines that name no family, with citations, notes and a pedigree below",
+         "0 @S1@ SOUR\n1 TITL T\n0 @I1@ INDI\n1 NAME A /B/\n2 SOUR @S72@\n1 FAMC\n2 SOUR @S14@\n"
+         "2 NOTE Foster\n1 FAMC  \n2 PEDI adopted\n2 SOUR @S1@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC"_qs, u"2 SOUR @S14@"_qs, u"2 NOTE Foster"_qs,
+                                            u"1 FAMC  "_qs, u"2 PEDI adopted"_qs, u"2 SOUR @S1@"_qs}));
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
