@@ -337,7 +337,11 @@ void NameRepositoryFromNote(TRepository *repo)
     if (repo->NotesCount() != 1) return;
     TNote *note = repo->Note(0);
     if (!note || note->Text.size() != 1) return;
-    repo->name = note->Text.first();
+    // Trimmed, as a repository record's name is read: else the save's name would lose
+    // its blanks at the next read.
+    const QString name = note->Text.first().trimmed();
+    if (name.isEmpty()) return;
+    repo->name = name;
     repo->DropNote(note);
 }
 

@@ -1006,6 +1006,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC"_qs, u"2 SOUR @S14@"_qs, u"2 NOTE Foster"_qs,
                                             u"1 FAMC  "_qs, u"2 PEDI adopted"_qs, u"2 SOUR @S1@"_qs}));
          }},
+        {"repositories named by a note below a source's empty repository line, with blanks around it",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 NOTE  Archiv \n0 @S2@ SOUR\n1 TITL U\n1 REPO\n2 NOTE Sta\n"
+         "3 CONC te archive ",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 NAME Archiv"), 1);
+             EXPECT_EQ(count(out, "1 NAME State archive"), 1);
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
