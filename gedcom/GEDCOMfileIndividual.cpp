@@ -1381,7 +1381,6 @@ private:
         if (numbered) ev->entrynum = person->EventCount();
     }
 
-    // A new event of the code with its import record, added to the person.
     // A title of another program's tag, once its CONC lines are read: blanks around it
     // hold nothing, as around a TITL line's value, whose read trims them. Else the
     // save's TITL line would lose them at the next read.
@@ -1390,6 +1389,7 @@ private:
         if (title && !title->eventtype.isEmpty()) title->eventtype = title->eventtype.trimmed();
     }
 
+    // A new event of the code with its import record, added to the person.
     TEvent *newEvent(TEventCode code, const QString &type = QString())
     {
         return AddImportedEvent(person, code, type);
