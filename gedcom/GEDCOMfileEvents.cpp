@@ -315,6 +315,7 @@ private:
         x->GEDlatitude = -1000;
         x->GEDlongitude = -1000;
         x->GEDpostcode.clear();
+        context.eventsWithPlaceFacts.append(ev);
         KeepGEDCOMLinesTakenIn(context, ev, ev->KeptLinesToFill(), QStringLiteral("PLAC"), placeFacts,
                                QStringLiteral("place facts of an event without a place:"),
                                placeFactsLine);
@@ -739,7 +740,7 @@ private:
             // any other type below an attendee's link is no type of the event: it stays
             // below the link.
             if (value.trimmed().compare(u"INDI", Qt::CaseInsensitive) != 0) logUnknown(line);
-        } else if (value != u"Lebenslauf" || ev->eventtype.isEmpty()) {
+        } else if (value.trimmed() != u"Lebenslauf" || ev->eventtype.isEmpty()) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
@@ -966,8 +967,8 @@ private:
         case tagDATE:
             if (parent == tagCHAN)
                 ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
-            else if (value == u"NOT MARRIED")
-                ev->eventtype = value.toString();
+            else if (value.trimmed() == u"NOT MARRIED")
+                ev->eventtype = value.trimmed().toString();
             else
                 ReadGEDCOMDateValue(context, value, ev->FDate);
             break;
@@ -978,7 +979,11 @@ private:
                 break;
             }
             const QStringView s = value.trimmed();
-            if (s == u"c" || s == u"u")
+            if (!dateTakesStatus()) {
+                // The date has a qualifier, a second date or words of its own: the
+                // status would replace or bend them. It goes back as it came.
+                if (s != u"!") logUnknown(line);
+            } else if (s == u"c" || s == u"u")
                 ev->FDate.relation = rel_about;
             else if (s == u"n")
                 ev->FDate.relation = rel_after;
@@ -997,9 +1002,9 @@ private:
                 // Its CONT and CONC lines go on with the note.
                 dropBlankEnd(qualityNote);
                 qualityNote = newEventNote(ev, QualityNoteText(value.toString()));
-            } else if (value.trimmed() == u"r") {
+            } else if (value.trimmed() == u"r" && dateTakesStatus()) {
                 ev->FDate.relation = rel_calculated;
-            } else if (value.trimmed() == u"u") {
+            } else if (value.trimmed() == u"u" && dateTakesStatus()) {
                 ev->FDate.relation = rel_about;
             } else {
                 logUnknown(line);
@@ -1007,6 +1012,10 @@ private:
             break;
         }
     }
+
+    // Whether a status below the date ("?" for estimated) can qualify it: a plain
+    // date without a qualifier, a second date or words of its own.
+    bool dateTakesStatus() const { return ev->FDate.relation == rel_none && ev->FDate.phrase.isEmpty(); }
 
     // "TO" after a date: the end of a range, or a date of its own.
     void readDateTo(QStringView value)

@@ -153,6 +153,7 @@ public:
 
     void read()
     {
+        context.eventsWithPlaceFacts.clear();
         PushBackGEDCOMLine(context);
         const TGEDCOMLine &first = ReadGEDCOMLine(context);
         recordLevel = first.level;
@@ -438,6 +439,12 @@ private:
     {
         switch (line.tagCode) {
         case tagFAMC:
+            if (depth == 1 && xrefKey(line.value).isEmpty()) {
+                // No family to link to, nor text to keep as a link to nothing: the line
+                // and those below it are unknown data, not lost with the link.
+                WriteImportLog(2, QStringLiteral("empty family pointer"), line, context, person, true);
+                break;
+            }
             if (depth == 1 && keepRepeatedLink(famcLinks)) break;
             readFAMC(line.value);
             if (depth == 1) {
@@ -616,8 +623,11 @@ private:
             if (place.isEmpty()) break;
             TEvent *ev = residence();
             // Another place does not take the place of the residence's: it is one more.
+            // Nor does a place join the coordinates or postal code of no place the
+            // residence kept: the save would give them to it.
             if ((!ev->place.name.isEmpty() && ev->place.name != place) ||
-                (ev->xrec() && !ev->xrec()->IDlocation.isEmpty())) {
+                (ev->xrec() && !ev->xrec()->IDlocation.isEmpty()) ||
+                (ev->place.name.isEmpty() && context.eventsWithPlaceFacts.contains(ev))) {
                 ev = newEvent(evRESI);
                 ev->XREFprepare();
             }
@@ -1394,6 +1404,14 @@ private:
         if (numbered) ev->entrynum = person->EventCount();
     }
 
+    // A title of another program's tag, once its CONC lines are read: blanks around it
+    // hold nothing, as around a TITL line's value, whose read trims them. Else the
+    // save's TITL line would lose them at the next read.
+    static void settleTitle(TEvent *title)
+    {
+        if (title && !title->eventtype.isEmpty()) title->eventtype = title->eventtype.trimmed();
+    }
+
     // A new event of the code with its import record, added to the person.
     TEvent *newEvent(TEventCode code, const QString &type = QString())
     {
@@ -1602,7 +1620,9 @@ private:
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {
-            (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value());
+            TEvent *&title = p == u"_TITL2" ? titl2 : titl3;
+            settleTitle(title);
+            title = newEvent(evTITL, value());
         } else if ((p == u"ANCI" || p == u"DESI") && v.startsWith(u'@')) {
             // A link to the submitter interested in the person's ancestors or
             // descendants: not a note. It goes back as it came.
@@ -1678,9 +1698,8 @@ private:
                     list.prepend(entry);
             }
         }
-        // Blanks a CONC line left at the end of a title hold nothing (as with events).
         for (TEvent *title : {titl2, titl3})
-            if (title) ChopTrailingBlanks(title->eventtype);
+            settleTitle(title);
         if (!pendingCause.isEmpty()) {
             if (TEvent *ev = person->FindPrimary(evDEAT)) {
                 ev->SetCause(joinedCause(ev->Cause(), pendingCause));

@@ -346,6 +346,8 @@ void NameRepositoryFromNote(TRepository *repo)
     if (repo->NotesCount() != 1) return;
     TNote *note = repo->Note(0);
     if (!note || note->Text.size() != 1) return;
+    // Trimmed, as a repository record's name is read: else the save's name would lose
+    // its blanks at the next read.
     const QString name = note->Text.first().trimmed();
     if (name.isEmpty()) return;
     repo->name = name;

@@ -417,6 +417,9 @@ struct TGedReadContext : TGedDeferred {
     // The CONC and CONT lines that went on with the value of the last event line of a
     // tag no event code has, for KeepEventLineValue (its type is the tag's, no text).
     QString eventValueTail;
+    // The events of the person being read whose coordinates or postal code of no place
+    // were kept (in whatever answer): a place the record gives later is no place of theirs.
+    QList<const void *> eventsWithPlaceFacts;
     // Numbers of the next inline media object and inline source.
     int InlineObjectNumber = 1;
     // The trie entries of the keys media objects built ahead were linked by, each with

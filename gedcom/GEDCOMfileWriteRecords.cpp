@@ -617,6 +617,7 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
         // A time read below the second goes back as it came while the model's time, to
         // the second, is still that one.
         QString time = TimeToStr(modification);
+        qsizetype written = -1; // the kept time written as the date's
         if (kept) {
             const auto seconds = [](double t) {
                 return qint64(std::nearbyint(std::fabs(t - std::trunc(t)) * 86400.0));
@@ -626,14 +627,19 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
                 if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
                 for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j)
                     if (lines->at(j).level == anchor.level + 1 && KeptLineTag(lines->at(j)) == u"TIME" &&
-                        seconds(StrToTimeValue(lines->at(j).value)) == seconds(modification))
+                        seconds(StrToTimeValue(lines->at(j).value)) == seconds(modification)) {
                         time = lines->at(j).value.trimmed();
+                        written = j;
+                    }
             }
         }
         writeLine(out, level + 2, u"TIME ", time);
         // The kept times go no further (see below), the lines read below them do: below
-        // the change line, where a read of a time it does not keep puts them.
-        if (kept)
+        // the change line, where a read of a time it does not keep puts them. A time
+        // below the time written stays below it, as read: below the change line it
+        // would be a time of the date, which the next read adds to this one.
+        for (const bool timesBelowWritten : {true, false}) {
+            if (!kept) break;
             for (qsizetype i = 0; i < lines->size(); ++i) {
                 const TKeptLine &anchor = lines->at(i);
                 if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
@@ -644,11 +650,15 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
                         qsizetype to = from + 1;
                         while (to < lines->size() && lines->at(to).level > lines->at(from).level)
                             ++to;
-                        writeKept(level + 1, level - t.level, *lines, from, to, false);
+                        if (timesBelowWritten == (j == written && KeptLineTag(lines->at(from)) == u"TIME")) {
+                            const int at = timesBelowWritten ? level + 3 : level + 1;
+                            writeKept(at, at - t.level - 1, *lines, from, to, false);
+                        }
                         from = to;
                     }
                 }
             }
+        }
     }
     // The times kept for the date written; without one, a time the file gave alone.
     writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr,

@@ -118,7 +118,7 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         while (end < lines.size() && levelOf(lines[end]) > level) ++end;
         return end;
     };
-    switch (rng() % 24) {
+    switch (rng() % 28) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -375,6 +375,79 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         lines[i] = lines[i].left(lines[i].indexOf(" DATE ") + 6) + dates[rng() % std::size(dates)] + (cr ? "\r" : "");
         lines.insert(i + 1, QByteArray::number(levelOf(lines[i]) + 1) + " TIME " + (rng() % 2 ? "06:00:00" : "18:30:01") + (cr ? "\r" : ""));
         what = "date and time before 1899 at " + at;
+        break;
+    }
+    case 24: { // blanks and control bytes at a line's end or inside its value
+        static const char *junk[] = {" ", "  ", "\t", "\x01", "\x7F", "\x1B", " \t ", "\x0B", "\xC2\xA0"};
+        const char *j = junk[rng() % std::size(junk)];
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        const qsizetype valueAt = blank > 0 ? lines[i].indexOf(' ', blank + 1) : -1;
+        if (valueAt > 0 && rng() % 2) {
+            const qsizetype in = valueAt + 1 + pick(lines[i].size() - valueAt);
+            lines[i].insert(in, j);
+            what = "bytes " + QByteArray(j).toHex().toStdString() + " inside the value of " + at;
+        } else {
+            lines[i] += j;
+            what = "bytes " + QByteArray(j).toHex().toStdString() + " at the end of " + at;
+        }
+        if (cr) lines[i] += '\r';
+        break;
+    }
+    case 25: { // a date of a form other programs write, in place of the line's date or below the line
+        static const char *dates[] = {
+            "ABT 1900", "BET 1900 AND", "AND 1900", "1900/01", "31 FEB 1900", "0 JAN 1900", "1.2.1900",
+            "1900-01-02", "FROM 1900 TO", "EST ABT 1900", "1 JAN 1900 B.C.", "@#DFRENCH R@ 1 VEND 12",
+            "@#DHEBREW@ 1 TSH 5600", "@#DROMAN@ 1900", "INT 1900 (about then)", "(in the spring)",
+            "AFT", "BEF BEF 1900", "JAN 1900 ABT", "12 MAR 1850 10:00", "Sept. 1900", "1 JAN 99999",
+            "BET 1 JAN 1900 AND 1 JAN 1800", "CAL 1900 (x)", "ABT 1900 - 1910", "1900?", "@#DJULIAN@"};
+        const char *d = dates[rng() % std::size(dates)];
+        const bool cr = lines[i].endsWith('\r');
+        const int level = levelOf(lines[i]);
+        if (lines[i].contains(" DATE ")) {
+            lines[i] = lines[i].left(lines[i].indexOf(" DATE ") + 6) + d + (cr ? "\r" : "");
+            what = "date " + std::string(d) + " at " + at;
+        } else {
+            lines.insert(i + 1, QByteArray::number(std::max(0, level) + 1) + " DATE " + d + (cr ? "\r" : ""));
+            what = "date " + std::string(d) + " below " + at;
+        }
+        break;
+    }
+    case 26: { // another program's line some levels below the line, with a line below it
+        static const char *tags[] = {"_XYZ", "_UID", "_FREL", "_PRIM", "_TYPE", "_DATE", "_PLACE", "_NOTE",
+                                     "_SOUR", "_FA1", "_STAT"};
+        static const char *values[] = {"", "value", "@I1@", "@N1@", "Y", "1 JAN 1900", "@@x"};
+        const int level = std::max(0, levelOf(lines[i])) + 1 + int(rng() % 3);
+        const bool cr = lines[i].endsWith('\r');
+        const QByteArray v = values[rng() % std::size(values)];
+        const QByteArray line = QByteArray::number(level) + ' ' + tags[rng() % std::size(tags)] +
+                                (v.isEmpty() ? "" : " " + v);
+        QByteArray below;
+        switch (rng() % 3) {
+        case 0: below = QByteArray::number(level + 1) + " CONT more"; break;
+        case 1: below = QByteArray::number(level + 1) + " DATE 1900"; break;
+        default: break;
+        }
+        lines.insert(i + 1, line + (cr ? "\r" : ""));
+        if (!below.isEmpty()) lines.insert(i + 2, below + (cr ? "\r" : ""));
+        what = "another program's line " + line.toStdString() + (below.isEmpty() ? "" : " | " + below.toStdString()) +
+               " after " + at;
+        break;
+    }
+    case 27: { // the file said to be in another character set
+        static const char *sets[] = {"ANSEL", "ANSI", "ASCII", "UTF-8", "IBMPC", "MACINTOSH", "UNICODE", "LATIN1",
+                                     "WINDOWS-1250", "X"};
+        const char *set = sets[rng() % std::size(sets)];
+        bool found = false;
+        for (QByteArray &l : lines)
+            if (l.startsWith("1 CHAR")) {
+                const bool cr = l.endsWith('\r');
+                l = QByteArray("1 CHAR ") + set + (cr ? "\r" : "");
+                found = true;
+                break;
+            }
+        if (!found) lines.insert(1, QByteArray("1 CHAR ") + set);
+        what = "character set " + std::string(set);
         break;
     }
     default: { // the tag of another line of the file

@@ -964,6 +964,68 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"0 @N4@ NOTE"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 6"_qs,
                                             u"0 @N5@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
+        {"other programs' titles with blanks or tabs around them, one of CONC lines, one given twice",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _TITL2  \t Graf\n1 _TITL3 \n2 CONC  von\n1 _TITL2 Dr\n"
+         "2 CONC  med \n1 _TITL2 Prof",
+         [](const QStringList &out) {
+             for (const char *title : {"1 TITL Graf", "1 TITL von", "1 TITL Dr med", "1 TITL Prof"})
+                 EXPECT_EQ(count(out, title), 1) << title;
+         }},
+        {"statuses below dates that have a qualifier, a second date or words of their own",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CONF\n2 DATE Sept. 1900\n3 STAT ?\n1 RESI\n2 DATE 1850\n"
+         "1 BIRT\n2 DATE BET 1840 AND 1845\n3 STAT ?\n1 DEAT\n2 DATE INT 1901 (x)\n3 STAT c\n"
+         "1 BURI\n2 DATE 1902\n3 STAT ?\n3 STAT c",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE BET 1840 AND 1845"_qs, u"3 STAT ?"_qs, u"2 DATE 1850"_qs,
+                                            u"2 DATE Sept. 1900"_qs, u"3 STAT ?"_qs, u"2 DATE INT 1901 (x)"_qs,
+                                            u"3 STAT c"_qs, u"2 DATE EST 1902"_qs, u"3 STAT c"_qs}));
+         }},
+        {"times below a change date's time of a leading zero, with lines of other tags among them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 21 JUL 2008\n3 TIME 09:57:21\n4 TIME 10:11:12\n"
+         "5 _X y\n4 _Y z\n4 TIME 01:00\n0 @F1@ FAM\n1 CHAN\n2 TIME 08:00\n3 TIME 1:00:00\n"
+         "2 DATE 1 JAN 1850",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 21 JUL 2008"_qs, u"3 TIME 09:57:21"_qs,
+                                            u"4 TIME 10:11:12"_qs, u"5 _X y"_qs, u"4 TIME 01:00"_qs,
+                                            u"2 _Y z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1 JAN 1850"_qs, u"3 TIME 08:00"_qs,
+                                            u"4 TIME 1:00:00"_qs}));
+         }},
+        {"marks of a life story and of a family never married with blanks around them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EVEN\n2 CONC  text\n2 TYPE Lebenslauf \n1 EVEN x\n"
+         "2 TYPE  Lebenslauf\n0 @F1@ FAM\n1 MARR\n2 DATE NOT MARRIED \n0 @F2@ FAM\n1 MARR\n"
+         "2 DATE  NOT MARRIED",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EVEN"_qs, u"2 TYPE text"_qs, u"2 TYPE Lebenslauf "_qs,
+                                            u"1 EVEN"_qs, u"2 TYPE x"_qs, u"2 TYPE  Lebenslauf"_qs}));
+             EXPECT_EQ(count(out, "1 _STAT NOT MARRIED"), 2);
+         }},
+        {"a person's place after residences whose coordinates or postal code name no place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 POST 1\n1 BIRT\n2 MAP\n3 LATI N1\n1 PLAC Bremen\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n1 RESI\n2 MAP\n3 LATI N2\n3 LONG E2\n1 PLAC Kiel",
+         [](const QStringList &out) {
+             // The place is a residence of its own; the facts stay below an empty place.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC Bremen"_qs, u"1 RESI"_qs, u"2 PLAC"_qs,
+                                            u"3 POST 1"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC Kiel"_qs, u"1 RESI"_qs, u"2 PLAC"_qs,
+                                            u"3 MAP"_qs, u"4 LATI N2"_qs}));
+             EXPECT_EQ(count(out, "1 POST 1"), 0);
+         }},
+        {"parent family lines that name no family, with citations, notes and a pedigree below",
+         "0 @S1@ SOUR\n1 TITL T\n0 @I1@ INDI\n1 NAME A /B/\n2 SOUR @S72@\n1 FAMC\n2 SOUR @S14@\n"
+         "2 NOTE Foster\n1 FAMC  \n2 PEDI adopted\n2 SOUR @S1@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC"_qs, u"2 SOUR @S14@"_qs, u"2 NOTE Foster"_qs,
+                                            u"1 FAMC  "_qs, u"2 PEDI adopted"_qs, u"2 SOUR @S1@"_qs}));
+         }},
+        {"repositories named by a note below a source's empty repository line, with blanks around it",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 NOTE  Archiv \n0 @S2@ SOUR\n1 TITL U\n1 REPO\n2 NOTE Sta\n"
+         "3 CONC te archive \n0 @S3@ SOUR\n1 REPO\n2 NOTE Kiel\n3 CONC  ",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 NAME Archiv"), 1);
+             EXPECT_EQ(count(out, "1 NAME State archive"), 1);
+             EXPECT_EQ(count(out, "1 NAME Kiel"), 1);
+         }},
         {"a partner's link to nothing before a child's given twice, once with a status no "
          "record defines",
          "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
@@ -1035,13 +1097,6 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME marr. Jo /X/"_qs,
                                             u"2 GIVN marr. Jo"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 NAME VARIATION A /B/"_qs}));
-         }},
-        {"repositories named by notes that end in a blank",
-         "0 @S1@ SOUR\n1 TITL T\n1 REPO\n2 NOTE Kiel\n3 CONC  \n0 @S2@ SOUR\n1 REPO\n2 NOTE State\n"
-         "3 CONC  archive ",
-         [](const QStringList &out) {
-             EXPECT_TRUE(inRecord(out, u"0 @R1@ REPO"_qs, {u"1 NAME Kiel"_qs}));
-             EXPECT_TRUE(inRecord(out, u"0 @R2@ REPO"_qs, {u"1 NAME State archive"_qs}));
          }},
         {"creation dates of every kind of record, and records without one",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CREA\n2 DATE 1 JAN 2000\n3 TIME 10:11:12\n1 BIRT\n"
