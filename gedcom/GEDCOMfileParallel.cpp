@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
@@ -461,9 +462,9 @@ struct TGEDCOMLineSource::TState {
         size_t end;
     };
 
-    // Builds the persons and families of a filled chunk with their readers, each as
-    // far as it needs nothing but its own lines: the reader takes them over in file
-    // order. A record is built only when its end is seen in the chunk.
+    // Builds the persons, families and note records of a filled chunk with their
+    // readers, each as far as it needs nothing but its own lines: the reader takes them
+    // over in file order. A record is built only when its end is seen in the chunk.
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
@@ -488,7 +489,8 @@ struct TGEDCOMLineSource::TState {
                 maxLevel = std::max(maxLevel, l.level);
             }
             const quint8 kind = c.lines[i].tagCode;
-            if (plain && (kind == tagINDI || kind == tagFAM) && (j < n || toEnd) &&
+            if (plain && (kind == tagINDI || kind == tagFAM || kind == tagNOTE) &&
+                (j < n || toEnd) &&
                 maxLevel < TGedReadContext::PathLevels) {
                 if (!builder) {
                     builder = std::make_unique<TGedReadContext>();
@@ -594,13 +596,16 @@ struct TGEDCOMLineSource::TState {
         made.made.clear();
         made.media.clear();
         made.ownIds.clear();
+        made.noteRecord = kind == tagNOTE;
         RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
             if (kind == tagINDI)
                 ReadGEDCOMIndividual(w, nullptr);
-            else
+            else if (kind == tagFAM)
                 ReadGEDCOMFamily(w, nullptr);
+            else
+                ReadGEDCOMNote(w);
         } catch (const TBuildAheadStop &) {
             b.failed = true;
         } catch (...) {
