@@ -114,7 +114,8 @@ struct TBuiltRecord {
     // What its readers deferred; the line numbers in it are the record's (its first
     // line 1). Owned until taken: the citations read inside notes.
     TGedDeferred deferred;
-    // The media objects made, each with the prefix of its id (see NextInlineObjectId).
+    // The media objects made, each with the prefix of its id (see NextInlineObjectId);
+    // the object of a media record built keeps the id it was read with (no prefix).
     std::vector<std::pair<TMultimedia *, QByteArray>> media;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
@@ -462,7 +463,7 @@ struct TGEDCOMLineSource::TState {
         size_t end;
     };
 
-    // Builds the persons, families and note records of a filled chunk with their
+    // Builds the persons, families, note and media records of a filled chunk with their
     // readers, each as far as it needs nothing but its own lines: the reader takes them
     // over in file order. A record is built only when its end is seen in the chunk.
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
@@ -489,8 +490,9 @@ struct TGEDCOMLineSource::TState {
                 maxLevel = std::max(maxLevel, l.level);
             }
             const quint8 kind = c.lines[i].tagCode;
-            if (plain && (kind == tagINDI || kind == tagFAM || kind == tagNOTE) &&
-                (j < n || toEnd) &&
+            const bool built =
+                kind == tagINDI || kind == tagFAM || kind == tagNOTE || kind == tagOBJE;
+            if (plain && built && (j < n || toEnd) &&
                 maxLevel < TGedReadContext::PathLevels) {
                 if (!builder) {
                     builder = std::make_unique<TGedReadContext>();
@@ -604,8 +606,10 @@ struct TGEDCOMLineSource::TState {
                 ReadGEDCOMIndividual(w, nullptr);
             else if (kind == tagFAM)
                 ReadGEDCOMFamily(w, nullptr);
-            else
+            else if (kind == tagNOTE)
                 ReadGEDCOMNote(w);
+            else
+                ReadGEDCOMObject(w, nullptr);
         } catch (const TBuildAheadStop &) {
             b.failed = true;
         } catch (...) {
@@ -630,8 +634,12 @@ struct TGEDCOMLineSource::TState {
                                     : RecordAs<TSource>(record)   ? TBuilds::Source
                                     : RecordAs<TTask>(record)     ? TBuilds::Task
                                                                   : TBuilds::Other);
-        // Each object with the prefix of the id it was made for.
+        // Each object with the prefix of the id it was made for; a media record's
+        // object, made first, with its own id.
+        const bool mediaRecord = kind == tagOBJE && !made.media.empty();
+        if (mediaRecord) b.media.emplace_back(made.media.front(), QByteArray());
         for (TMultimedia *object : made.media) {
+            if (mediaRecord && object == made.media.front()) continue;
             const auto &ids = w.ahead.inlineObjectIds;
             const auto id = std::find_if(ids.cbegin(), ids.cend(), [object](const auto &id) {
                 return id.second == object->xref_id;
@@ -639,7 +647,8 @@ struct TGEDCOMLineSource::TState {
             if (id == ids.cend()) b.failed = true;
             b.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
         }
-        if (made.media.size() != size_t(w.ahead.inlineObjectIds.size())) b.failed = true;
+        if (made.media.size() != size_t(w.ahead.inlineObjectIds.size()) + (mediaRecord ? 1 : 0))
+            b.failed = true;
         b.deferred = std::move(static_cast<TGedDeferred &>(w));
         if (b.failed) {
             w.CitedSourceIds.clear();
@@ -959,6 +968,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     // The media objects numbered as they would have been here.
     for (auto &[made, prefix] : b.media) {
         TMultimedia *object = std::exchange(made, nullptr);
+        if (prefix.isEmpty()) {
+            // A media record's object: its id is the one read.
+            tree.Multimedias.append(object);
+            if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
+                ids && !object->xref_id.isEmpty())
+                ids->AddPointer(object->xref_id, object);
+            continue;
+        }
         const QByteArray key = object->xref_id;
         object->xref_id = prefix + QByteArray::number(context.InlineObjectNumber++);
         tree.Multimedias.append(object);

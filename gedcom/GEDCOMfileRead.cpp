@@ -993,7 +993,8 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
             }
             if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
             else if (line.tagCode != tagHEAD) ++records;
-            if ((line.tagCode == tagINDI || line.tagCode == tagFAM || line.tagCode == tagNOTE) &&
+            if ((line.tagCode == tagINDI || line.tagCode == tagFAM || line.tagCode == tagNOTE ||
+                 line.tagCode == tagOBJE) &&
                 context.lineSource &&
                 context.lineSource->TakeBuiltRecord(context)) {
                 first = false;

@@ -486,6 +486,37 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         }
     }
     noteRecords += "0 @S1@ SOUR\r\n1 TITL Book\r\n0 TRLR\r\n";
+    // Media records among persons that link them before and after and have pictures of
+    // their own: with formats, titles, changes, a second file, other programs' lines,
+    // one without id, ids given twice.
+    QByteArray mediaRecords = head;
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        mediaRecords += "0 @I" + n + "@ INDI\r\n1 NAME A /B" + n + "/\r\n1 OBJE @O" + n +
+                        "@\r\n1 OBJE @O" + QByteArray::number(41 - i) +
+                        "@\r\n1 OBJE\r\n2 FILE own" + n + ".jpg\r\n";
+        mediaRecords += "0 @O" + n + "@ OBJE\r\n1 FILE media/m" + n + ".jpg\r\n";
+        switch (i % 6) {
+        case 1:
+            mediaRecords += "2 FORM jpeg\r\n2 TITL Picture " + n + "\r\n3 _ODD x\r\n";
+            break;
+        case 2:
+            mediaRecords += "1 CHAN\r\n2 DATE 1 JAN 2020\r\n1 _PRIM Y\r\n1 FILE second.png\r\n";
+            break;
+        case 3:
+            mediaRecords += "0 @O" + n + "@ OBJE\r\n1 FILE again" + n + ".gif\r\n";
+            break;
+        case 4:
+            mediaRecords += "0 OBJE\r\n1 FILE noid" + n + ".jpg\r\n";
+            break;
+        case 5:
+            mediaRecords += "1 RIN " + n + "\r\n2 TYPE photo\r\n1 MEDI book\r\n";
+            break;
+        default:
+            break;
+        }
+    }
+    mediaRecords += "0 TRLR\r\n";
 
     const struct {
         const char *name;
@@ -500,6 +531,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         {"mixed", mixed, true},
         {"othertags", otherTags, true},
         {"noterecords", noteRecords, true},
+        {"mediarecords", mediaRecords, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
         {"encodingchange",
@@ -606,8 +638,8 @@ TEST_F(ParallelReadTest, RecordsShapedLikeExportsAreAllBuiltAhead)
                                       &persons, &families);
     EXPECT_EQ(persons, count);
     EXPECT_EQ(families, count / 4);
-    // The three note records too.
-    EXPECT_EQ(built, persons + families + 3);
+    // The three note records and the media record too.
+    EXPECT_EQ(built, persons + families + 4);
 }
 
 // Persons and families linked on several threads, in shares of a few records: links
