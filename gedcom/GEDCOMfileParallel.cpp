@@ -111,9 +111,10 @@ struct TBuiltRecord {
     bool failed = false;
     quint32 madeFrom = 0, madeTo = 0; // in TBuilds::made
     quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
-    // What its readers deferred; the line numbers in it are the record's (its first
-    // line 1). Owned until taken: the citations read inside notes.
-    TGedDeferred deferred;
+    // What its readers deferred, in TBuilds::deferred (-1: nothing); the line numbers
+    // in it are the record's (its first line 1). Owned until taken: the citations read
+    // inside notes.
+    qint32 deferredAt = -1;
     // The media objects made, each with the prefix of its id (see NextInlineObjectId);
     // the object of a media record built keeps the id it was read with (no prefix).
     std::vector<std::pair<TMultimedia *, QByteArray>> media;
@@ -140,10 +141,14 @@ struct TBuilds {
     std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     std::string linkValues;
+    // What records deferred, apart: a chunk of a thousand small records that defer
+    // nothing then keeps a small list of them, among the buffers passed on.
+    std::vector<TGedDeferred> deferred;
 
     void clear()
     {
         built.clear();
+        deferred.clear();
         made.clear();
         madeKinds.clear();
         ownIds.clear();
@@ -176,12 +181,14 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
-    delete std::exchange(b.deferred.ahead.earliestStandIn, nullptr);
-    for (auto &freed : b.deferred.ahead.freedNotes)
-        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
     for (auto &[object, prefix] : b.media)
         FreeUnlistedRecord(std::exchange(object, nullptr));
-    for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
+    if (b.deferredAt < 0) return;
+    TGedDeferred &d = builds.deferred[size_t(b.deferredAt)];
+    delete std::exchange(d.ahead.earliestStandIn, nullptr);
+    for (auto &freed : d.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
+    for (TNoteSourceLink &link : d.NoteSourceLinks)
         delete std::exchange(link.sourcecit, nullptr);
 }
 
@@ -649,7 +656,10 @@ struct TGEDCOMLineSource::TState {
         }
         if (made.media.size() != size_t(w.ahead.inlineObjectIds.size()) + (mediaRecord ? 1 : 0))
             b.failed = true;
-        b.deferred = std::move(static_cast<TGedDeferred &>(w));
+        if (!w.Empty()) {
+            b.deferredAt = qint32(out.deferred.size());
+            out.deferred.push_back(std::move(static_cast<TGedDeferred &>(w)));
+        }
         if (b.failed) {
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
@@ -910,7 +920,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (c->builtTaken >= builds.built.size() || builds.built[c->builtTaken].first != given)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
-    TGedDeferred &d = b.deferred;
+    TGedDeferred none;
+    TGedDeferred &d = b.deferredAt >= 0 ? builds.deferred[size_t(b.deferredAt)] : none;
     // Read with child-status texts that the CSTA records read since have changed.
     for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
         if (context.ChildStatusTexts[number] != text) b.failed = true;
