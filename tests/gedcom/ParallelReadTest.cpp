@@ -449,74 +449,43 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
                      QByteArray::number(i) + "\r\n1 _MILT\r\n2 DATE 1900\r\n2 PLAC Town\r\n"
                      "1 _ID X\r\n" + (i % 2 ? "1 NOTE bad \xC3\r\n" : "") + "1 _LAST at end\r\n";
     otherTags += "0 TRLR\r\n";
-    // Note records among persons that name them before and after: with citations,
-    // other programs' lines, changes, reference numbers, a confidential mark, one
-    // without id, ids given twice, empty ones with and without id.
-    QByteArray noteRecords = head;
+    // Note and media records among persons that name them before and after. Notes with
+    // a citation, other programs' lines, a change, reference numbers, a confidential
+    // mark; one without id, ids given twice, empty ones with and without id. Media with
+    // a format and title, a change and a second file, other programs' lines; one
+    // without id, ids given twice. "#" stands for the person's number.
+    const char *const noteTails[] = {
+        "",
+        "1 SOUR @S1@\r\n2 PAGE p. #\r\n",
+        "1 _OWN x\r\n2 _BELOW @I1@\r\n1 CHAN\r\n2 DATE 1 JAN 2020\r\n",
+        "1 REFN R#\r\n2 TYPE kind\r\n1 RIN #\r\n",
+        "0 @N#@ NOTE again #\r\n",
+        "0 @E#@ NOTE\r\n0 NOTE without id #\r\n",
+        "0 @F#@ NOTE ~confidential\r\n1 _UID X#\r\n",
+        "0 @G#@ NOTE\r\n1 CONT\r\n1 _KEPT y\r\n",
+    };
+    const char *const mediaTails[] = {
+        "",
+        "2 FORM jpeg\r\n2 TITL Picture #\r\n3 _ODD x\r\n",
+        "1 CHAN\r\n2 DATE 1 JAN 2020\r\n1 _PRIM Y\r\n1 FILE second.png\r\n",
+        "0 @O#@ OBJE\r\n1 FILE again#.gif\r\n",
+        "0 OBJE\r\n1 FILE noid#.jpg\r\n",
+        "1 RIN #\r\n2 TYPE photo\r\n1 MEDI book\r\n",
+    };
+    QByteArray records = head;
     for (int i = 1; i <= 40; ++i) {
         const QByteArray n = QByteArray::number(i);
-        noteRecords += "0 @I" + n + "@ INDI\r\n1 NAME A /B" + n + "/\r\n1 NOTE @N" + n +
-                       "@\r\n1 NOTE @N" + QByteArray::number(41 - i) + "@\r\n1 NOTE @E" +
-                       QByteArray::number(43 - i) + "@\r\n";
-        noteRecords += "0 @N" + n + "@ NOTE text " + n + "\r\n1 CONC  goes on\r\n1 CONT next\r\n";
-        switch (i % 8) {
-        case 1:
-            noteRecords += "1 SOUR @S1@\r\n2 PAGE p. " + n + "\r\n";
-            break;
-        case 2:
-            noteRecords += "1 _OWN x\r\n2 _BELOW @I1@\r\n1 CHAN\r\n2 DATE 1 JAN 2020\r\n";
-            break;
-        case 3:
-            noteRecords += "1 REFN R" + n + "\r\n2 TYPE kind\r\n1 RIN " + n + "\r\n";
-            break;
-        case 4:
-            noteRecords += "0 @N" + n + "@ NOTE again " + n + "\r\n";
-            break;
-        case 5:
-            noteRecords += "0 @E" + n + "@ NOTE\r\n0 NOTE without id " + n + "\r\n";
-            break;
-        case 6:
-            noteRecords += "0 @F" + n + "@ NOTE ~confidential\r\n1 _UID X" + n + "\r\n";
-            break;
-        case 7:
-            noteRecords += "0 @G" + n + "@ NOTE\r\n1 CONT\r\n1 _KEPT y\r\n";
-            break;
-        default:
-            break;
-        }
+        const QByteArray back = QByteArray::number(41 - i);
+        records += "0 @I" + n + "@ INDI\r\n1 NAME A /B" + n + "/\r\n1 NOTE @N" + n +
+                   "@\r\n1 NOTE @N" + back + "@\r\n1 NOTE @E" + QByteArray::number(43 - i) +
+                   "@\r\n1 OBJE @O" + n + "@\r\n1 OBJE @O" + back + "@\r\n1 OBJE\r\n2 FILE own" +
+                   n + ".jpg\r\n";
+        records += "0 @N" + n + "@ NOTE text " + n + "\r\n1 CONC  goes on\r\n1 CONT next\r\n" +
+                   QByteArray(noteTails[i % 8]).replace('#', n);
+        records += "0 @O" + n + "@ OBJE\r\n1 FILE media/m" + n + ".jpg\r\n" +
+                   QByteArray(mediaTails[i % 6]).replace('#', n);
     }
-    noteRecords += "0 @S1@ SOUR\r\n1 TITL Book\r\n0 TRLR\r\n";
-    // Media records among persons that link them before and after and have pictures of
-    // their own: with formats, titles, changes, a second file, other programs' lines,
-    // one without id, ids given twice.
-    QByteArray mediaRecords = head;
-    for (int i = 1; i <= 40; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        mediaRecords += "0 @I" + n + "@ INDI\r\n1 NAME A /B" + n + "/\r\n1 OBJE @O" + n +
-                        "@\r\n1 OBJE @O" + QByteArray::number(41 - i) +
-                        "@\r\n1 OBJE\r\n2 FILE own" + n + ".jpg\r\n";
-        mediaRecords += "0 @O" + n + "@ OBJE\r\n1 FILE media/m" + n + ".jpg\r\n";
-        switch (i % 6) {
-        case 1:
-            mediaRecords += "2 FORM jpeg\r\n2 TITL Picture " + n + "\r\n3 _ODD x\r\n";
-            break;
-        case 2:
-            mediaRecords += "1 CHAN\r\n2 DATE 1 JAN 2020\r\n1 _PRIM Y\r\n1 FILE second.png\r\n";
-            break;
-        case 3:
-            mediaRecords += "0 @O" + n + "@ OBJE\r\n1 FILE again" + n + ".gif\r\n";
-            break;
-        case 4:
-            mediaRecords += "0 OBJE\r\n1 FILE noid" + n + ".jpg\r\n";
-            break;
-        case 5:
-            mediaRecords += "1 RIN " + n + "\r\n2 TYPE photo\r\n1 MEDI book\r\n";
-            break;
-        default:
-            break;
-        }
-    }
-    mediaRecords += "0 TRLR\r\n";
+    records += "0 @S1@ SOUR\r\n1 TITL Book\r\n0 TRLR\r\n";
 
     const struct {
         const char *name;
@@ -530,8 +499,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         {"notrailer", noTrailer, true},
         {"mixed", mixed, true},
         {"othertags", otherTags, true},
-        {"noterecords", noteRecords, true},
-        {"mediarecords", mediaRecords, true},
+        {"noteandmediarecords", records, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
         {"encodingchange",
