@@ -129,7 +129,7 @@ struct TBuiltRecord {
     const QChar *anchorTag = nullptr;
     qsizetype anchorSeen = 0;
     int maxLevel = 0;
-    std::array<quint8, TGedReadContext::PathLevels> levelTagCodes{};
+    size_t levelsAt = 0; // the tag codes of levels 1 to maxLevel in TBuilds::levelTagCodes
 };
 
 struct TBuilds {
@@ -144,11 +144,13 @@ struct TBuilds {
     // What records deferred, apart: a chunk of a thousand small records that defer
     // nothing then keeps a small list of them, among the buffers passed on.
     std::vector<TGedDeferred> deferred;
+    std::vector<quint8> levelTagCodes;
 
     void clear()
     {
         built.clear();
         deferred.clear();
+        levelTagCodes.clear();
         made.clear();
         madeKinds.clear();
         ownIds.clear();
@@ -688,8 +690,9 @@ struct TGEDCOMLineSource::TState {
         b.anchorAt = w.anchorAt;
         b.anchorTag = w.anchorTag;
         b.anchorSeen = w.anchorSeen;
-        std::copy(w.levelTagCodes, w.levelTagCodes + TGedReadContext::PathLevels,
-                  b.levelTagCodes.begin());
+        b.levelsAt = out.levelTagCodes.size();
+        out.levelTagCodes.insert(out.levelTagCodes.end(), w.levelTagCodes + 1,
+                                 w.levelTagCodes + 1 + b.maxLevel);
     }
 
     // The end of the byte reader's block that holds the byte at.
@@ -1071,8 +1074,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         context.anchorTag = b.anchorTag;
         context.anchorSeen = b.anchorSeen;
     }
-    std::copy(b.levelTagCodes.begin() + 1, b.levelTagCodes.begin() + 1 + b.maxLevel,
-              context.levelTagCodes + 1);
+    std::copy_n(builds.levelTagCodes.begin() + qsizetype(b.levelsAt), b.maxLevel,
+                context.levelTagCodes + 1);
     context.levelTagTop = std::max(context.levelTagTop, b.maxLevel);
     ++builtTaken;
     // The reader ends so: the next record's line read and pushed back.
