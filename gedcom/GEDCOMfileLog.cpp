@@ -754,6 +754,10 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
             addPending(context, record, nullptr, 0, std::move(p), firstLine);
         }
         ForgetKeptTargets(&kept);
+        // The list made for lines that all went into a note would stay empty: in a file
+        // of other programs' exports nearly every person and citation made one.
+        if (record && into && into == record->KeptLines() && context.anchorList != into)
+            record->FreeKeptLinesWhenEmpty();
         return;
     }
     const qsizetype from = into->size();

@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
@@ -110,10 +111,12 @@ struct TBuiltRecord {
     bool failed = false;
     quint32 madeFrom = 0, madeTo = 0; // in TBuilds::made
     quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
-    // What its readers deferred; the line numbers in it are the record's (its first
-    // line 1). Owned until taken: the citations read inside notes.
-    TGedDeferred deferred;
-    // The media objects made, each with the prefix of its id (see NextInlineObjectId).
+    // What its readers deferred, in TBuilds::deferred (-1: nothing); the line numbers
+    // in it are the record's (its first line 1). Owned until taken: the citations read
+    // inside notes.
+    qint32 deferredAt = -1;
+    // The media objects made, each with the prefix of its id (see NextInlineObjectId);
+    // the object of a media record built keeps the id it was read with (no prefix).
     std::vector<std::pair<TMultimedia *, QByteArray>> media;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
@@ -126,7 +129,7 @@ struct TBuiltRecord {
     const QChar *anchorTag = nullptr;
     qsizetype anchorSeen = 0;
     int maxLevel = 0;
-    std::array<quint8, TGedReadContext::PathLevels> levelTagCodes{};
+    size_t levelsAt = 0; // the tag codes of levels 1 to maxLevel in TBuilds::levelTagCodes
 };
 
 struct TBuilds {
@@ -138,10 +141,16 @@ struct TBuilds {
     std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     std::string linkValues;
+    // What records deferred, apart: a chunk of a thousand small records that defer
+    // nothing then keeps a small list of them, among the buffers passed on.
+    std::vector<TGedDeferred> deferred;
+    std::vector<quint8> levelTagCodes;
 
     void clear()
     {
         built.clear();
+        deferred.clear();
+        levelTagCodes.clear();
         made.clear();
         madeKinds.clear();
         ownIds.clear();
@@ -174,12 +183,14 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
-    delete std::exchange(b.deferred.ahead.earliestStandIn, nullptr);
-    for (auto &freed : b.deferred.ahead.freedNotes)
-        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
     for (auto &[object, prefix] : b.media)
         FreeUnlistedRecord(std::exchange(object, nullptr));
-    for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
+    if (b.deferredAt < 0) return;
+    TGedDeferred &d = builds.deferred[size_t(b.deferredAt)];
+    delete std::exchange(d.ahead.earliestStandIn, nullptr);
+    for (auto &freed : d.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
+    for (TNoteSourceLink &link : d.NoteSourceLinks)
         delete std::exchange(link.sourcecit, nullptr);
 }
 
@@ -461,9 +472,9 @@ struct TGEDCOMLineSource::TState {
         size_t end;
     };
 
-    // Builds the persons and families of a filled chunk with their readers, each as
-    // far as it needs nothing but its own lines: the reader takes them over in file
-    // order. A record is built only when its end is seen in the chunk.
+    // Builds the persons, families, note and media records of a filled chunk with their
+    // readers, each as far as it needs nothing but its own lines: the reader takes them
+    // over in file order. A record is built only when its end is seen in the chunk.
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
@@ -488,7 +499,9 @@ struct TGEDCOMLineSource::TState {
                 maxLevel = std::max(maxLevel, l.level);
             }
             const quint8 kind = c.lines[i].tagCode;
-            if (plain && (kind == tagINDI || kind == tagFAM) && (j < n || toEnd) &&
+            const bool built =
+                kind == tagINDI || kind == tagFAM || kind == tagNOTE || kind == tagOBJE;
+            if (plain && built && (j < n || toEnd) &&
                 maxLevel < TGedReadContext::PathLevels) {
                 if (!builder) {
                     builder = std::make_unique<TGedReadContext>();
@@ -594,13 +607,18 @@ struct TGEDCOMLineSource::TState {
         made.made.clear();
         made.media.clear();
         made.ownIds.clear();
+        made.noteRecord = kind == tagNOTE;
         RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
             if (kind == tagINDI)
                 ReadGEDCOMIndividual(w, nullptr);
-            else
+            else if (kind == tagFAM)
                 ReadGEDCOMFamily(w, nullptr);
+            else if (kind == tagNOTE)
+                ReadGEDCOMNote(w);
+            else
+                ReadGEDCOMObject(w, nullptr);
         } catch (const TBuildAheadStop &) {
             b.failed = true;
         } catch (...) {
@@ -625,8 +643,12 @@ struct TGEDCOMLineSource::TState {
                                     : RecordAs<TSource>(record)   ? TBuilds::Source
                                     : RecordAs<TTask>(record)     ? TBuilds::Task
                                                                   : TBuilds::Other);
-        // Each object with the prefix of the id it was made for.
+        // Each object with the prefix of the id it was made for; a media record's
+        // object, made first, with its own id.
+        const bool mediaRecord = kind == tagOBJE && !made.media.empty();
+        if (mediaRecord) b.media.emplace_back(made.media.front(), QByteArray());
         for (TMultimedia *object : made.media) {
+            if (mediaRecord && object == made.media.front()) continue;
             const auto &ids = w.ahead.inlineObjectIds;
             const auto id = std::find_if(ids.cbegin(), ids.cend(), [object](const auto &id) {
                 return id.second == object->xref_id;
@@ -634,8 +656,12 @@ struct TGEDCOMLineSource::TState {
             if (id == ids.cend()) b.failed = true;
             b.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
         }
-        if (made.media.size() != size_t(w.ahead.inlineObjectIds.size())) b.failed = true;
-        b.deferred = std::move(static_cast<TGedDeferred &>(w));
+        if (made.media.size() != size_t(w.ahead.inlineObjectIds.size()) + (mediaRecord ? 1 : 0))
+            b.failed = true;
+        if (!w.Empty()) {
+            b.deferredAt = qint32(out.deferred.size());
+            out.deferred.push_back(std::move(static_cast<TGedDeferred &>(w)));
+        }
         if (b.failed) {
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
@@ -664,8 +690,9 @@ struct TGEDCOMLineSource::TState {
         b.anchorAt = w.anchorAt;
         b.anchorTag = w.anchorTag;
         b.anchorSeen = w.anchorSeen;
-        std::copy(w.levelTagCodes, w.levelTagCodes + TGedReadContext::PathLevels,
-                  b.levelTagCodes.begin());
+        b.levelsAt = out.levelTagCodes.size();
+        out.levelTagCodes.insert(out.levelTagCodes.end(), w.levelTagCodes + 1,
+                                 w.levelTagCodes + 1 + b.maxLevel);
     }
 
     // The end of the byte reader's block that holds the byte at.
@@ -896,7 +923,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (c->builtTaken >= builds.built.size() || builds.built[c->builtTaken].first != given)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
-    TGedDeferred &d = b.deferred;
+    TGedDeferred none;
+    TGedDeferred &d = b.deferredAt >= 0 ? builds.deferred[size_t(b.deferredAt)] : none;
     // Read with child-status texts that the CSTA records read since have changed.
     for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
         if (context.ChildStatusTexts[number] != text) b.failed = true;
@@ -954,6 +982,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     // The media objects numbered as they would have been here.
     for (auto &[made, prefix] : b.media) {
         TMultimedia *object = std::exchange(made, nullptr);
+        if (prefix.isEmpty()) {
+            // A media record's object: its id is the one read.
+            tree.Multimedias.append(object);
+            if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
+                ids && !object->xref_id.isEmpty())
+                ids->AddPointer(object->xref_id, object);
+            continue;
+        }
         const QByteArray key = object->xref_id;
         object->xref_id = prefix + QByteArray::number(context.InlineObjectNumber++);
         tree.Multimedias.append(object);
@@ -1038,8 +1074,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         context.anchorTag = b.anchorTag;
         context.anchorSeen = b.anchorSeen;
     }
-    std::copy(b.levelTagCodes.begin() + 1, b.levelTagCodes.begin() + 1 + b.maxLevel,
-              context.levelTagCodes + 1);
+    std::copy_n(builds.levelTagCodes.begin() + qsizetype(b.levelsAt), b.maxLevel,
+                context.levelTagCodes + 1);
     context.levelTagTop = std::max(context.levelTagTop, b.maxLevel);
     ++builtTaken;
     // The reader ends so: the next record's line read and pushed back.

@@ -1043,7 +1043,9 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
             }
             if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
             else if (line.tagCode != tagHEAD) ++records;
-            if ((line.tagCode == tagINDI || line.tagCode == tagFAM) && context.lineSource &&
+            if ((line.tagCode == tagINDI || line.tagCode == tagFAM || line.tagCode == tagNOTE ||
+                 line.tagCode == tagOBJE) &&
+                context.lineSource &&
                 context.lineSource->TakeBuiltRecord(context)) {
                 first = false;
                 continue;

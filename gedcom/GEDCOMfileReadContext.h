@@ -298,6 +298,23 @@ struct TGedDeferred {
     QList<TNoteSourceLink> NoteSourceLinks;
     // Some citations were read below a note of their holder (MarkGEDCOMCitationOfNote).
     bool NoteCitationsMarked = false;
+
+    // Whether nothing was deferred: a record built ahead that defers nothing (most note
+    // records) keeps no copy. A member added above belongs here too.
+    bool Empty() const
+    {
+        const TAhead &a = ahead;
+        return a.citedSourceIds.isEmpty() && !a.quay1or3 && !a.marc && !a.mars &&
+               a.log.isEmpty() && !a.askedUnknownData && a.inlineObjectIds.isEmpty() &&
+               a.noteGuards.isEmpty() && !a.homePerson && a.inlineSources.isEmpty() &&
+               a.childStatusTexts.isEmpty() && !a.earliestStandIn && !a.earliestHolder &&
+               a.earliestMade == 0 && a.earliestPending == 0 && a.placeNotes.isEmpty() &&
+               a.freedNotes.isEmpty() && PendingUnknownNotes.isEmpty() &&
+               UnknownDataNotes == 0 && SkippedLineCount == 0 && !AttendeeLinks &&
+               !Associations && KeptTargets.isEmpty() && PendingKeptLinks.isEmpty() &&
+               AheadLinkHolders.isEmpty() && AheadNotesBelow.isEmpty() &&
+               LinkWithLinesBelow == -1 && NoteSourceLinks.isEmpty() && !NoteCitationsMarked;
+    }
 };
 
 // The state of one GEDCOM read, handed to every reader. A new context starts a read

@@ -66,6 +66,9 @@ struct TRecordBuiltAhead {
     std::vector<TMultimedia *> media;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     double stamp = 0; // the creation stamp of what is made
+    // The build is of a note record: its note (the first made with an id) takes the
+    // id as a person does. Any other note of an id stops the build.
+    bool noteRecord = false;
 };
 struct TBuildAheadStop {
 };

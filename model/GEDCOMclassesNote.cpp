@@ -16,8 +16,12 @@ TNote::TNote(const QByteArray &id, TFamTree *tree)
 {
     if (!tree) return;
     if (TRecordBuiltAhead *ahead = RecordBuildingAhead) {
-        // A note of its own id is a record of the file, not of the one built.
-        if (!id.isEmpty()) throw TBuildAheadStop();
+        if (!id.isEmpty()) {
+            // A note of its own id is a record of the file, not of the one built,
+            // unless the note record is what is built.
+            if (!std::exchange(ahead->noteRecord, false)) throw TBuildAheadStop();
+            RegisterImportRecord(tree->Notes.IDhashTable.get(), id, this);
+        }
         ahead->made.push_back(this);
         return;
     }

@@ -238,7 +238,6 @@ public:
         for (const TUnknownData answer : answers) {
             SCOPED_TRACE(unknownDataName(answer));
             const TReadOutcome alone = read(file, 1, 256, false, answer);
-            const int aloneRecords = tree->INDIviduals.Count() + tree->FAMilies.Count();
             if (persons) *persons = tree->INDIviduals.Count();
             if (families) *families = tree->FAMilies.Count();
             EXPECT_FALSE(alone.saved.isEmpty());
@@ -255,7 +254,7 @@ public:
                     EXPECT_EQ(alone.check.Threads, 1);
                     if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
                     EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
-                    EXPECT_LE(parallel.check.RecordsBuiltAhead, aloneRecords);
+                    EXPECT_LE(parallel.check.RecordsBuiltAhead, alone.check.Records);
                     if (buildAhead)
                         built = std::min(built, parallel.check.RecordsBuiltAhead);
                     else
@@ -450,6 +449,43 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
                      QByteArray::number(i) + "\r\n1 _MILT\r\n2 DATE 1900\r\n2 PLAC Town\r\n"
                      "1 _ID X\r\n" + (i % 2 ? "1 NOTE bad \xC3\r\n" : "") + "1 _LAST at end\r\n";
     otherTags += "0 TRLR\r\n";
+    // Note and media records among persons that name them before and after. Notes with
+    // a citation, other programs' lines, a change, reference numbers, a confidential
+    // mark; one without id, ids given twice, empty ones with and without id. Media with
+    // a format and title, a change and a second file, other programs' lines; one
+    // without id, ids given twice. "#" stands for the person's number.
+    const char *const noteTails[] = {
+        "",
+        "1 SOUR @S1@\r\n2 PAGE p. #\r\n",
+        "1 _OWN x\r\n2 _BELOW @I1@\r\n1 CHAN\r\n2 DATE 1 JAN 2020\r\n",
+        "1 REFN R#\r\n2 TYPE kind\r\n1 RIN #\r\n",
+        "0 @N#@ NOTE again #\r\n",
+        "0 @E#@ NOTE\r\n0 NOTE without id #\r\n",
+        "0 @F#@ NOTE ~confidential\r\n1 _UID X#\r\n",
+        "0 @G#@ NOTE\r\n1 CONT\r\n1 _KEPT y\r\n",
+    };
+    const char *const mediaTails[] = {
+        "",
+        "2 FORM jpeg\r\n2 TITL Picture #\r\n3 _ODD x\r\n",
+        "1 CHAN\r\n2 DATE 1 JAN 2020\r\n1 _PRIM Y\r\n1 FILE second.png\r\n",
+        "0 @O#@ OBJE\r\n1 FILE again#.gif\r\n",
+        "0 OBJE\r\n1 FILE noid#.jpg\r\n",
+        "1 RIN #\r\n2 TYPE photo\r\n1 MEDI book\r\n",
+    };
+    QByteArray records = head;
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray back = QByteArray::number(41 - i);
+        records += "0 @I" + n + "@ INDI\r\n1 NAME A /B" + n + "/\r\n1 NOTE @N" + n +
+                   "@\r\n1 NOTE @N" + back + "@\r\n1 NOTE @E" + QByteArray::number(43 - i) +
+                   "@\r\n1 OBJE @O" + n + "@\r\n1 OBJE @O" + back + "@\r\n1 OBJE\r\n2 FILE own" +
+                   n + ".jpg\r\n";
+        records += "0 @N" + n + "@ NOTE text " + n + "\r\n1 CONC  goes on\r\n1 CONT next\r\n" +
+                   QByteArray(noteTails[i % 8]).replace('#', n);
+        records += "0 @O" + n + "@ OBJE\r\n1 FILE media/m" + n + ".jpg\r\n" +
+                   QByteArray(mediaTails[i % 6]).replace('#', n);
+    }
+    records += "0 @S1@ SOUR\r\n1 TITL Book\r\n0 TRLR\r\n";
 
     const struct {
         const char *name;
@@ -463,6 +499,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         {"notrailer", noTrailer, true},
         {"mixed", mixed, true},
         {"othertags", otherTags, true},
+        {"noteandmediarecords", records, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
         {"encodingchange",
@@ -569,7 +606,8 @@ TEST_F(ParallelReadTest, RecordsShapedLikeExportsAreAllBuiltAhead)
                                       &persons, &families);
     EXPECT_EQ(persons, count);
     EXPECT_EQ(families, count / 4);
-    EXPECT_EQ(built, persons + families);
+    // The three note records and the media record too.
+    EXPECT_EQ(built, persons + families + 4);
 }
 
 // Persons and families linked on several threads, in shares of a few records: links
