@@ -863,12 +863,11 @@ struct TSettleYes {
 
     // Takes the data's lines out of one list and makes their notes. Lines that named
     // records go to targets, to be forgotten. A list left empty is freed when it is a
-    // holder's own: no other thread looks at that holder's list meanwhile, nor at its
-    // notes, which it gets here when all its data was in the list. texts and ofHolder
-    // are room the calling thread reuses.
+    // holder's own: no other thread looks at that holder's list meanwhile. texts is room
+    // the calling thread reuses.
     void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
                     std::vector<std::pair<quint32, QStringList>> &texts,
-                    std::vector<TNoteOfHolder> &ofHolder)
+                    std::vector<TNoteOfHolder> &ofHolders)
     {
         const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
@@ -936,8 +935,7 @@ struct TSettleYes {
         if (lines.isEmpty() && listHolder) listHolder->FreeKeptLinesWhenEmpty();
         for (auto &[n, text] : texts)
             makeNote(n, std::move(text));
-        // The holder's notes, together and in file order, when all its data was here:
-        // now, while the holder is at hand.
+        // The holder's notes, together and in file order, when all its data was here.
         if (!listHolder || texts.empty() || spread.contains(listHolder)) return;
         std::sort(texts.begin(), texts.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -946,11 +944,9 @@ struct TSettleYes {
             if (t > 0 && texts[t - 1].first == n) continue; // one note of two runs of lines
             if (const TPendingUnknownNote &p = pending.at(n); insertedWithList(p)) {
                 ++made[n]->data.usage;
-                ofHolder.push_back({listHolder, made[n], p.holderNotes});
+                ofHolders.push_back({listHolder, made[n], p.holderNotes});
             }
         }
-        insertNotesOfHolders(ofHolder);
-        ofHolder.clear();
     }
 };
 
@@ -1006,9 +1002,9 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         constexpr size_t kMost = size_t(24) << 20;
         if (bytes >= kWorthIt) zolt::reserveThreadHeap(std::min(bytes, kMost), true);
     };
-    // What a note made of unknown data takes besides its lines' text: the note, its list
-    // of lines and its place in its holder's list of notes.
-    constexpr size_t kNoteBytes = sizeof(TNote) + 96;
+    // What a note made of unknown data takes besides its lines' text: the note and its
+    // list of lines.
+    constexpr size_t kNoteBytes = sizeof(TNote) + 64;
     if (!yes) {
         // The lines stay as they are.
         const size_t shares = sharesOf(lists.size());
@@ -1029,9 +1025,12 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
               [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
     settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
     // The notes of the lists, each list on one thread, then those of the data kept nowhere.
+    // The notes the lists' holders get, by share: a holder's together.
+    std::vector<std::vector<TNoteOfHolder>> ofHolders;
     {
         const size_t shares = sharesOf(lists.size());
         std::vector<TKeptLines> targets(shares);
+        ofHolders.resize(shares);
         // No anchor found before is looked for in a list that goes.
         context.anchorList = nullptr;
         // The lists in address order: the threads take shares far apart, in other
@@ -1046,7 +1045,6 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
             std::vector<std::pair<quint32, QStringList>> texts;
-            std::vector<TNoteOfHolder> ofHolder;
             const size_t share = spreadShare(taken);
             const auto [from, to] = cut(lists.size(), shares, share);
             if (to > from) reserveHeapFor(size_t(notes) * (to - from) / lists.size() * kNoteBytes);
@@ -1058,7 +1056,7 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
                 if (l + 2 < to)
                     for (const TKeptLine &line : std::as_const(*lists[l + 2]))
                         __builtin_prefetch(line.value.constData());
-                settle.settleList(*lists[l], stays, targets[share], texts, ofHolder);
+                settle.settleList(*lists[l], stays, targets[share], texts, ofHolders[share]);
                 apart.forget();
             }
         });
@@ -1104,13 +1102,19 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         made.resize(treeNotesOf.size());
     }
     pending = {};
-    // The notes of the holders whose data came in several places, gathered.
+    // Each holder's notes on one thread: the lists' holders by the share that gathered
+    // them, the others (their data came in several places) on this one, gathered.
     std::stable_sort(ofSpread.begin(), ofSpread.end(),
                      [](const TNoteOfHolder &a, const TNoteOfHolder &b) {
                          return std::less<>()(a.holder, b.holder);
                      });
-    insertNotesOfHolders(ofSpread);
-    ofSpread = {};
+    RunGEDCOMShares(threads, ofHolders.size() + 1, [&](size_t share) {
+        std::vector<TNoteOfHolder> &notes = share < ofHolders.size() ? ofHolders[share] : ofSpread;
+        // A holder's list of notes grows by a pointer per note, one list per holder at most.
+        reserveHeapFor(notes.size() * 64);
+        insertNotesOfHolders(notes);
+        notes = {};
+    });
     if (TFamTree *tree = context.tree; tree && !made.empty()) {
         // The new notes are not in the list yet: it grows by them, and from its end the
         // notes it had move up to make room where the new ones go.
