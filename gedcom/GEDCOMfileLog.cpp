@@ -15,6 +15,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
+#include "platform/HeapGrowth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1047,6 +1048,19 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     const auto cut = [](size_t count, size_t shares, size_t share) {
         return std::pair(count * share / shares, count * (share + 1) / shares);
     };
+    // A large settling makes more notes than the memory its lines give back on the
+    // thread's own heap: the heap would grow a page at a time as the notes come, each
+    // page a fault (on a virtual machine a trip through the host), and the threads wait
+    // on each other's growth. A share that needs much grows it once, in large pages.
+    const auto reserveHeapFor = [](size_t bytes) {
+        constexpr size_t kWorthIt = size_t(4) << 20;
+        // Below the size the allocator maps on its own, which would go back at once.
+        constexpr size_t kMost = size_t(24) << 20;
+        if (bytes >= kWorthIt) zolt::reserveThreadHeap(std::min(bytes, kMost), true);
+    };
+    // What a note made of unknown data takes besides its lines' text: the note and its
+    // list of lines.
+    constexpr size_t kNoteBytes = sizeof(TNote) + 64;
     if (!yes) {
         // The lines stay as they are.
         const size_t shares = sharesOf(lists.size());
@@ -1089,6 +1103,7 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             std::vector<std::pair<quint32, QStringList>> texts;
             const size_t share = spreadShare(taken);
             const auto [from, to] = cut(lists.size(), shares, share);
+            if (to > from) reserveHeapFor(size_t(notes) * (to - from) / lists.size() * kNoteBytes);
             for (size_t l = from; l < to; ++l) {
                 // The lists, their lines and the lines' values lie all over the heap:
                 // each is asked for a few lists ahead, once its address is known.
@@ -1151,6 +1166,8 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
                      });
     RunGEDCOMShares(threads, ofHolders.size() + 1, [&](size_t share) {
         std::vector<TNoteOfHolder> &notes = share < ofHolders.size() ? ofHolders[share] : ofSpread;
+        // A holder's list of notes grows by a pointer per note, one list per holder at most.
+        reserveHeapFor(notes.size() * 64);
         insertNotesOfHolders(notes);
         notes = {};
     });
