@@ -1694,11 +1694,12 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                            keptBelowPlace(event->KeptLines()) || hasAnchor(event->KeptLines(), u"_LOC", true);
     if (event->place.name.isEmpty() && placeLine) {
         const bool belowLink = placeLink && KeptLineTag(*placeLink) == u"_LOC";
+        // Whole, as long as it is: a link cut short would be a place name at the next read.
         if (placeLink && !belowLink)
-            writeLine(out, sub, u"PLAC ", placeLinkValue);
+            out.WriteGEDCOMLine(sub, u"PLAC "_qs + placeLinkValue, true);
         else
             writeLine(out, sub, u"PLAC");
-        if (belowLink) writeLine(out, sub + 1, u"_LOC ", placeLinkValue);
+        if (belowLink) out.WriteGEDCOMLine(sub + 1, u"_LOC "_qs + placeLinkValue, true);
         // The lines read below the link go below it.
         if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", !belowLink);
     }

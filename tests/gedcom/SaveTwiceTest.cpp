@@ -1014,8 +1014,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"place links an event does not take as its place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC @P4@\n2 _LOC @L7@\n1 DEAT\n2 PLAC @L1@\n"
          "3 _LOC @P4@\n4 _X y\n1 CHR\n2 PLAC Kiel\n3 _LOC @L9@\n1 NATU\n2 PLAC Kiel\n3 _LOC @L1@\n"
-         "3 MAP\n4 LATI N5\n1 EMIG\n2 PLAC @P1@\n1 IMMI\n2 _LOC @P1@\n0 @P1@ INDI\n1 NAME C /D/\n"
-         "0 @L1@ _LOC\n1 NAME Bonn",
+         "3 MAP\n4 LATI N5\n1 EMIG\n2 PLAC @P1@\n1 IMMI\n2 _LOC @P1@\n1 RESI\n2 PLAC @P" +
+             QByteArray(300, 'L') + "@\n0 @P1@ INDI\n1 NAME C /D/\n0 @L1@ _LOC\n1 NAME Bonn",
          [](const QStringList &out) {
              // A second link, with the lines below it.
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC @P4@"_qs, u"2 _LOC @L7@"_qs}));
@@ -1027,6 +1027,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // A link to a person names the person again, under the id of the save.
              EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC @I2@"_qs, u"1 IMMI"_qs, u"2 PLAC"_qs,
                                             u"3 _LOC @I2@"_qs, u"0 @I2@ INDI"_qs, u"1 NAME C /D/"_qs}));
+             // Whole, however long: cut short, it would be a place name at the next read.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P"_qs + QString(300, u'L') + u'@'}));
          }},
         {"a child linked twice, the repeat with relations of its own",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /B/\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I1@\n"
