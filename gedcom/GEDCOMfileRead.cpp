@@ -652,10 +652,8 @@ void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts,
     // Made as a line, not an anchor: a place anchor's id is the place's, not written.
     TKeptLine line = MakeKeptLine(context, 1, tag, value);
     TKeptLines &kept = facts.event->KeptLinesToFill();
-    if (facts.name.isEmpty()) {
-        line.tag.prepend(KeptAnchorMark);
-        kept.append(std::move(line));
-    } else {
+    if (facts.name.isEmpty()) line.tag.prepend(KeptAnchorMark);
+    {
         // The lines read below the link go along, no longer below the place's link.
         TKeptLines below;
         for (qsizetype i = 0; i < kept.size(); ++i) {

@@ -1686,9 +1686,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     };
     const TKeptLine *placeLink = event->place.name.isEmpty() ? linkToNothing(event->KeptLines()) : nullptr;
     QString placeLinkValue;
+    bool placeValueNamesRecord = false;
     if (placeLink) {
         const QByteArray *id = keptTargetId(KeptTargetNumber(*placeLink));
         placeLinkValue = id ? QString::fromLatin1(*id) : placeLink->value;
+        placeValueNamesRecord = id != nullptr;
     }
     const bool placeLine = !event->place.name.isEmpty() || placeLink ||
                            keptBelowPlace(event->KeptLines()) || hasAnchor(event->KeptLines(), u"_LOC", true);
@@ -1700,6 +1702,16 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         else
             writeLine(out, sub, u"PLAC");
         if (belowLink) out.WriteGEDCOMLine(sub + 1, u"_LOC "_qs + placeLinkValue, true);
+        // Those of a link to a record of another kind: the lines to nothing leave them out.
+        if (placeValueNamesRecord) {
+            const TKeptLines &lines = *event->KeptLines();
+            const qsizetype at = placeLink - lines.constData();
+            qsizetype end = at + 1;
+            while (end < lines.size() && lines.at(end).level > 1)
+                ++end;
+            const int level = belowLink ? sub + 2 : sub + 1;
+            writeKept(level, level - 2, lines, at + 1, end, false);
+        }
         // The lines read below the link go below it.
         if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", !belowLink);
     }

@@ -1014,7 +1014,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"place links an event does not take as its place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC @P4@\n2 _LOC @L7@\n1 DEAT\n2 PLAC @L1@\n"
          "3 _LOC @P4@\n4 _X y\n1 CHR\n2 PLAC Kiel\n3 _LOC @L9@\n1 NATU\n2 PLAC Kiel\n3 _LOC @L1@\n"
-         "3 MAP\n4 LATI N5\n1 EMIG\n2 PLAC @P1@\n1 IMMI\n2 _LOC @P1@\n1 RESI\n2 PLAC @P" +
+         "3 MAP\n4 LATI N5\n1 EMIG\n2 PLAC @P1@\n1 IMMI\n2 _LOC @P1@\n3 _X w\n1 RESI\n2 PLAC @P" +
              QByteArray(300, 'L') + "@\n0 @P1@ INDI\n1 NAME C /D/\n0 @L1@ _LOC\n1 NAME Bonn",
          [](const QStringList &out) {
              // A second link, with the lines below it.
@@ -1026,7 +1026,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @L2@ _LOC"_qs, {u"1 NAME Kiel"_qs, u"2 LATI N5"_qs}));
              // A link to a person names the person again, under the id of the save.
              EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC @I2@"_qs, u"1 IMMI"_qs, u"2 PLAC"_qs,
-                                            u"3 _LOC @I2@"_qs, u"0 @I2@ INDI"_qs, u"1 NAME C /D/"_qs}));
+                                            u"3 _LOC @I2@"_qs, u"4 _X w"_qs, u"0 @I2@ INDI"_qs,
+                                            u"1 NAME C /D/"_qs}));
              // Whole, however long: cut short, it would be a place name at the next read.
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P"_qs + QString(300, u'L') + u'@'}));
          }},
