@@ -1055,11 +1055,12 @@ private:
             const QStringView place = value.trimmed();
             if (ftwAttribute)
                 ev->eventtype = context.sharedTexts.get(place);
-            else if (BeginsWith(place, u"@P")) {
+            else if (!IsGEDCOMPointer(place))
+                ev->place.name = context.sharedTexts.get(place);
+            else if (!keepFurtherPlaceLink(line)) {
                 links()->IDlocation = XrefKey(place);
                 links()->IDlocationLine = 1;
-            } else
-                ev->place.name = context.sharedTexts.get(place);
+            }
             placeTail = TrailingBlanks(value);
             break;
         }
@@ -1076,6 +1077,7 @@ private:
             links()->GEDpostcode = value.toString();
             break;
         case tag_LOC:
+            if (keepFurtherPlaceLink(line)) break;
             links()->IDlocation = XrefKey(value);
             links()->IDlocationLine = IsGEDCOMPointer(value.trimmed()) ? 2 : 0;
             // Lines below the place's link go back below it.
@@ -1108,6 +1110,22 @@ private:
             links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
         }
+    }
+
+    // The event holds one place link: a further one ("PLAC @P4@" and "_LOC @L7@") goes
+    // back as read with the lines below it, naming the same record after the save.
+    bool keepFurtherPlaceLink(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value.trimmed();
+        const TEventXREF *x = ev->xrec();
+        if (!IsGEDCOMPointer(value) || !x || x->IDlocationLine == 0) return false;
+        TKeptLines &kept = ev->KeptLinesToFill();
+        const QString tag = GEDCOMTagText(context, line.tag);
+        kept.append(MakeKeptLine(context, 1, tag, value.toString()));
+        WriteImportLog(1, QStringLiteral("further place link kept as read"), line, context, nullptr, false);
+        placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{&kept, lv + 1, 2, {}, {}});
+        context.unknownBelow = &*placeLinkBelow;
+        return true;
     }
 
     // Relatives

@@ -275,17 +275,6 @@ private:
         }
     }
 
-    // Whether lines below the current link tell the child's relation, which the model
-    // takes from any link.
-    bool tellsRelation()
-    {
-        for (const TKeptLine &l : PeekGEDCOMStructure(context))
-            if (l.level == 2 && (l.tag == u"PEDI" || l.tag == u"_FREL" || l.tag == u"_MREL" ||
-                                 l.tag == u"CSTA"))
-                return true;
-        return false;
-    }
-
     // A second CHIL link to the same child: the model holds one. The repeat goes back
     // with its lines after that one while it stays (an anchor "CHIL+" for the child).
     void keepRepeatedChild(const TGEDCOMLine &line)
@@ -351,9 +340,9 @@ private:
             break;
         case tagCHIL: {
             TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
-            // A child line of another level is a link all the same, and so is its repeat.
-            const bool repeat = entry && childLinks.Seen(entry);
-            if (repeat && !tellsRelation()) {
+            // A child line of another level is a link all the same, and so is its repeat,
+            // whose lines (a relation too) go back as read: the model holds the first.
+            if (entry && childLinks.Seen(entry)) {
                 keepRepeatedChild(line);
                 break;
             }
@@ -366,11 +355,6 @@ private:
             child = link;
             // Lines below the link the model does not take (a sealing) are kept below it.
             markLink(line);
-            // Below an anchor of its own, whatever the answer about unknown data made of
-            // the lines between: a link that names nothing goes back with its own lines.
-            if (repeat)
-                AppendKeptAnchor(context, family->KeptLinesToFill(), QStringLiteral("CHIL"),
-                                 context.linkValue, true);
             break;
         }
         case tagPEDI:

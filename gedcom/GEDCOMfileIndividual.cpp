@@ -631,7 +631,7 @@ private:
                 ev = newEvent(evRESI);
                 ev->XREFprepare();
             }
-            if (BeginsWith(place, u"@P")) {
+            if (IsGEDCOMPointer(place)) {
                 ev->xrec()->IDlocation = xrefKey(place);
                 ev->xrec()->IDlocationLine = 1;
             } else {

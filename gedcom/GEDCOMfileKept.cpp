@@ -1045,7 +1045,7 @@ void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)
 }
 
 void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
-                      const QString &value, bool fresh)
+                      const QString &value)
 {
     // The last line of level 1 (or 0): past the lines seen below the anchor of the
     // last call, when that anchor still stands where it stood.
@@ -1061,7 +1061,7 @@ void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString
         }
     if (last < 0 && known) last = remembered;
     // An attendee's note is no anchor of its own: it goes when the attendee resolves.
-    if (fresh || last < 0 || !(lines.at(last).level == 1 && IsKeptAnchor(lines.at(last)) &&
+    if (last < 0 || !(lines.at(last).level == 1 && IsKeptAnchor(lines.at(last)) &&
                       KeptLineTag(lines.at(last)) == tag && lines.at(last).value == value &&
                       lines.at(last).tag != attendeeNoteTag())) {
         lines.append(MakeKeptLine(context, 1, tag, value, true));

@@ -204,11 +204,9 @@ int GEDCOMLinkAbove(const TGedReadContext &context, const TRecord *holder, int l
 void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const QString &tag,
                               const QString &value);
 // Appends an anchor for the line (tag, value) to lines, unless the last anchor of
-// lines at level 1 is one for the same line with nothing at level 1 after it. fresh:
-// appended all the same, for another line of that tag and value (a second link to
-// the same record), whose lines must not go below the first.
+// lines at level 1 is one for the same line with nothing at level 1 after it.
 void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
-                      const QString &value, bool fresh = false);
+                      const QString &value);
 
 // The tag of the anchor for a note pointer of a person's name of that number, below
 // which the lines read below the pointer are kept.

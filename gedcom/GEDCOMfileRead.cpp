@@ -634,26 +634,57 @@ private:
     QHash<QString, TLocation *> byName;
 };
 
-// Whether facts hold a place link read as a pointer ("PLAC @P1@", "_LOC @L1@") that
-// named no place, of an event that got no place name either.
-bool placeLinkToNothing(const TLinking::TPlaceFacts &facts)
+// Whether facts hold a place link read as a pointer ("PLAC @P1@", "_LOC @L1@") that the
+// event does not take as its place: it names no place (nothing, a person), or another
+// place than the place name read beside it. location: the place the link named.
+bool placeLinkNotTaken(const TLinking::TPlaceFacts &facts, const TLocation *location)
 {
-    return facts.event && !facts.location && facts.name.isEmpty() && !facts.linkId.isEmpty() &&
-           facts.linkLine != 0;
+    return facts.event && !facts.linkId.isEmpty() && facts.linkLine != 0 &&
+           (!location || (!facts.name.isEmpty() && location->name != facts.name));
+}
+
+void logPlaceLink(TGedReadContext &context, const QString &tag, const QString &value)
+{
+    logSafely(context, 1, QStringLiteral("place link kept as read"), tag, value, false);
 }
 
 // Such a link goes back as read, as other links to nothing do, in every answer about
-// unknown data: an anchor of the line's tag and the link (no target of its own: the
-// writer gives it as read), below which the lines kept below the place go as well.
-// Logged; no record of a save takes its id.
-void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
+// unknown data, naming the same record after the save (or its id, which no record of
+// the save takes, when it named nothing); logged. Without a place name it is the place
+// line, an anchor below which the lines kept below the place go as well; beside one,
+// a line of its own after it.
+// logs: where the log line goes instead (written later, in the order of a read on threads).
+void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts,
+                   QList<std::pair<QString, QString>> *logs = nullptr)
 {
-    if (!placeLinkToNothing(facts)) return;
     const QString tag = facts.linkLine == 1 ? u"PLAC"_qs : u"_LOC"_qs;
     const QString value = u'@' + QString::fromLatin1(facts.linkId) + u'@';
-    facts.event->KeptLinesToFill().append({1, KeptAnchorMark + tag, value});
-    if (context.tree) context.tree->KeptLinkIds.insert('@' + facts.linkId + '@');
-    logSafely(context, 1, QStringLiteral("link to no record kept as read"), tag, value, false);
+    // Made as a line, not an anchor: a place anchor's id is the place's, not written.
+    TKeptLine line = MakeKeptLine(context, 1, tag, value);
+    TKeptLines &kept = facts.event->KeptLinesToFill();
+    if (facts.name.isEmpty()) line.tag.prepend(KeptAnchorMark);
+    {
+        // The lines read below the link go along, no longer below the place's link.
+        TKeptLines below;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const TKeptLine &anchor = kept.at(i);
+            if (anchor.level != 1 || !IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag ||
+                anchor.value != value)
+                continue;
+            qsizetype end = i + 1;
+            while (end < kept.size() && kept.at(end).level > 1)
+                ++end;
+            below = kept.mid(i + 1, end - i - 1);
+            kept.remove(i, end - i);
+            break;
+        }
+        kept.append(std::move(line));
+        kept.append(below);
+    }
+    if (logs)
+        logs->append({tag, value});
+    else
+        logPlaceLink(context, tag, value);
 }
 
 // Coordinates and a postal code of an event whose place link named no place record and
@@ -662,7 +693,6 @@ void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
 void keepPlaceFacts(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
 {
     if (!facts.event) return;
-    keepPlaceLink(context, facts);
     TKeptLines lines;
     if (facts.latitude > -1000 || facts.longitude > -1000) {
         lines.append({2, u"MAP"_qs, QString()});
@@ -677,24 +707,33 @@ void keepPlaceFacts(TGedReadContext &context, const TLinking::TPlaceFacts &facts
                            0);
 }
 
-// The same for the events of record, before its linking on the reading thread drops them.
-void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
+// The same for the events of record, before its linking on the reading thread drops them;
+// the log lines of the links kept go to logs.
+void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record,
+                       QList<std::pair<QString, QString>> &logs)
 {
     const TStringHashTable *places = context.tree ? context.tree->Locations.IDhashTable.get() : nullptr;
     for (int e = 0, n = record->EventCount(); e < n; ++e) {
         TEvent *ev = record->Event(e);
         TEventXREF *x = ev->xrec();
-        if (!x || x->IDlocation.isEmpty() || !ev->place.name.isEmpty()) continue;
-        if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty() &&
-            x->IDlocationLine == 0)
-            continue;
-        if (places && places->GetPointer(x->IDlocation)) continue;
-        const TLinking::TPlaceFacts facts{nullptr, {}, x->GEDpostcode, x->GEDlatitude, x->GEDlongitude,
-                                          ev->code, ev, x->IDlocation, x->IDlocationLine};
+        if (!x || x->IDlocation.isEmpty()) continue;
+        const auto *location = dynamic_cast<const TLocation *>(
+            static_cast<const TRecord *>(places ? places->GetPointer(x->IDlocation) : nullptr));
+        const TLinking::TPlaceFacts facts{nullptr, ev->place.name, x->GEDpostcode, x->GEDlatitude,
+                                          x->GEDlongitude, ev->code, ev, x->IDlocation, x->IDlocationLine};
+        if (!placeLinkNotTaken(facts, location)) {
+            if (location || !ev->place.name.isEmpty()) continue;
+            if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty()) continue;
+        } else {
+            keepPlaceLink(context, facts, &logs);
+        }
+        x->IDlocation.clear();
+        // The place of the name takes the facts when the record links, as it would
+        // without the link.
+        if (!ev->place.name.isEmpty()) continue;
         x->GEDlatitude = -1000;
         x->GEDlongitude = -1000;
         x->GEDpostcode.clear();
-        x->IDlocation.clear();
         keepPlaceFacts(context, facts);
     }
 }
@@ -723,8 +762,16 @@ void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShar
         for (const auto &[event, attendee] : linking.attended)
             MakeWitnessEvent(event, attendee);
         for (TLinking::TPlaceFacts &facts : linking.places) {
+            if (placeLinkNotTaken(facts, facts.location)) {
+                keepPlaceLink(context, facts);
+                facts.location = nullptr;
+                // As if read without the link: a name alone makes no place here.
+                if (!facts.name.isEmpty() && facts.latitude <= -1000 && facts.longitude <= -1000 &&
+                    facts.postcode.isEmpty())
+                    continue;
+            }
             if (!facts.location && !facts.name.isEmpty()) facts.location = places(facts.name);
-            if (!facts.Apply(&tree) || placeLinkToNothing(facts)) keepPlaceFacts(context, facts);
+            if (!facts.Apply(&tree)) keepPlaceFacts(context, facts);
         }
         for (const auto &[source, cit] : linking.cited)
             if (!source) frees = true;
@@ -874,11 +921,13 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     } else {
         // Linking before writes no log line: the attendees are looked at on the way, the
         // persons' before the families', while the records are in the cache anyway.
+        // The place links kept are logged after them, as linking on threads does.
+        QList<std::pair<QString, QString>> placeLinkLogs;
         for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
             TIndividual *indi = tree.INDIviduals.at(i);
             if (linksToNothing) linksToNothing->Collect(indi);
             if (context.AttendeeLinks) logBadAttendees(context, indi);
-            keepUnplacedFacts(context, indi);
+            keepUnplacedFacts(context, indi, placeLinkLogs);
             indi->XRef();
         }
 
@@ -887,11 +936,13 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
             TFamily *fam = tree.FAMilies.at(i);
             if (linksToNothing) linksToNothing->Collect(fam);
             if (context.AttendeeLinks) logBadAttendees(context, fam);
-            keepUnplacedFacts(context, fam);
+            keepUnplacedFacts(context, fam, placeLinkLogs);
             fam->XRef();
             keepUntakenMarriedName(fam);
             if (fam->xrec) fam->xrec->SortHelper = i;
         }
+        for (const auto &[tag, value] : std::as_const(placeLinkLogs))
+            logPlaceLink(context, tag, value);
         if (linksToNothing) linksToNothing->Keep(context);
         SettleUnknownDataQuestion(context);
 

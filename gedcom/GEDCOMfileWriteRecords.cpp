@@ -1685,25 +1685,43 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         return false;
     };
     // A place link that named no place goes back as read: as the place line's value
-    // or below an empty one (an anchor of no target that holds the link).
+    // or below an empty one (an anchor that holds the link), naming the record it named.
     const auto linkToNothing = [](const TKeptLines *lines) -> const TKeptLine * {
         if (lines)
             for (const TKeptLine &l : *lines)
-                if (l.level == 1 && IsKeptAnchor(l) && KeptTargetNumber(l) < 0 &&
+                if (l.level == 1 && IsKeptAnchor(l) &&
                     (KeptLineTag(l) == u"PLAC" || KeptLineTag(l) == u"_LOC") && IsGEDCOMPointer(l.value))
                     return &l;
         return nullptr;
     };
     const TKeptLine *placeLink = event->place.name.isEmpty() ? linkToNothing(event->KeptLines()) : nullptr;
+    QString placeLinkValue;
+    bool placeValueNamesRecord = false;
+    if (placeLink) {
+        const QByteArray *id = keptTargetId(KeptTargetNumber(*placeLink));
+        placeLinkValue = id ? QString::fromLatin1(*id) : placeLink->value;
+        placeValueNamesRecord = id != nullptr;
+    }
     const bool placeLine = !event->place.name.isEmpty() || placeLink ||
                            keptBelowPlace(event->KeptLines()) || hasAnchor(event->KeptLines(), u"_LOC", true);
     if (event->place.name.isEmpty() && placeLine) {
         const bool belowLink = placeLink && KeptLineTag(*placeLink) == u"_LOC";
+        // Whole, as long as it is: a link cut short would be a place name at the next read.
         if (placeLink && !belowLink)
-            writeLine(out, sub, u"PLAC ", placeLink->value);
+            out.WriteGEDCOMLine(sub, u"PLAC "_qs + placeLinkValue, true);
         else
             writeLine(out, sub, u"PLAC");
-        if (belowLink) writeLine(out, sub + 1, u"_LOC ", placeLink->value);
+        if (belowLink) out.WriteGEDCOMLine(sub + 1, u"_LOC "_qs + placeLinkValue, true);
+        // Those of a link to a record of another kind: the lines to nothing leave them out.
+        if (placeValueNamesRecord) {
+            const TKeptLines &lines = *event->KeptLines();
+            const qsizetype at = placeLink - lines.constData();
+            qsizetype end = at + 1;
+            while (end < lines.size() && lines.at(end).level > 1)
+                ++end;
+            const int level = belowLink ? sub + 2 : sub + 1;
+            writeKept(level, level - 2, lines, at + 1, end, false);
+        }
         // The lines read below the link go below it.
         if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", !belowLink);
     }

@@ -524,8 +524,19 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 PLAC @P3@"_qs, u"3 POST 28195"_qs, u"2 PLAC @P5@"_qs, u"4 LATI N5"_qs, u"2 PLAC @P6@"_qs,
           u"3 _LOC @L8@"_qs},
-         {u"link to no record kept as read PLAC @P3@"_qs, u"link to no record kept as read PLAC @P6@"_qs,
-          u"link to no record kept as read _LOC @L8@"_qs}},
+         {u"place link kept as read PLAC @P3@"_qs, u"place link kept as read PLAC @P6@"_qs,
+          u"place link kept as read _LOC @L8@"_qs}},
+        {"place links an event does not take as its place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC @P4@\n2 _LOC @L7@\n1 CHR\n2 PLAC Kiel\n"
+         "3 _LOC @L9@\n1 EMIG\n2 PLAC @P1@\n0 @P1@ INDI\n1 NAME C /D/",
+         2,
+         {u"2 PLAC @P4@"_qs, u"2 _LOC @L7@"_qs, u"2 _LOC @L9@"_qs, u"2 PLAC @I2@"_qs},
+         {u"further place link kept as read _LOC @L7@"_qs, u"place link kept as read _LOC @L9@"_qs}},
+        {"a child linked twice, the repeat with relations of its own",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL B\n1 CHIL @I1@\n2 _MREL B\n"
+         "2 _FREL Natural\n2 PEDI adopted",
+         1,
+         {u"2 _MREL B"_qs, u"2 _FREL Natural"_qs, u"2 PEDI adopted"_qs}},
         {"event fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
          "3 CITY Kiel\n1 BIRT\n2 DATE 1850\n3 PLAC Pisa\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"

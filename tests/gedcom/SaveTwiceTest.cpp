@@ -486,7 +486,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"lines below a place's link to a place record not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bonn\n3 _LOC @L8@\n4 _X y\n5 _Z z",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bonn"_qs, u"3 _LOC @L1@"_qs, u"4 _X y"_qs, u"5 _Z z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bonn"_qs, u"2 _LOC @L8@"_qs, u"3 _X y"_qs, u"4 _Z z"_qs}));
          }},
         {"a stray byte after a record's level",
          "0 @I1@ INDI\n1 NAME A /B/\n0\xC3 @I24@ INDI\n1 NAME E /F/\n2 GIVN E",
@@ -1083,6 +1083,34 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 CHIL @I9@"_qs, u"2 _FREL Adopted"_qs, u"2 _X x"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I8@"_qs, u"2 _MREL foster"_qs,
                                             u"1 CHIL @I8@"_qs, u"2 _X z"_qs, u"2 _MREL step"_qs}));
+         }},
+        {"place links an event does not take as its place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC @P4@\n2 _LOC @L7@\n1 DEAT\n2 PLAC @L1@\n"
+         "3 _LOC @P4@\n4 _X y\n1 CHR\n2 PLAC Kiel\n3 _LOC @L9@\n1 NATU\n2 PLAC Kiel\n3 _LOC @L1@\n"
+         "3 MAP\n4 LATI N5\n1 EMIG\n2 PLAC @P1@\n1 IMMI\n2 _LOC @P1@\n3 _X w\n1 RESI\n2 PLAC @P" +
+             QByteArray(300, 'L') + "@\n0 @P1@ INDI\n1 NAME C /D/\n0 @L1@ _LOC\n1 NAME Bonn",
+         [](const QStringList &out) {
+             // A second link, with the lines below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC @P4@"_qs, u"2 _LOC @L7@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC Bonn"_qs, u"2 _LOC @P4@"_qs, u"3 _X y"_qs}));
+             // Beside a name: a link to nothing or to another place.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 PLAC Kiel"_qs, u"2 _LOC @L9@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NATU"_qs, u"2 PLAC Kiel"_qs, u"2 _LOC @L1@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @L2@ _LOC"_qs, {u"1 NAME Kiel"_qs, u"2 LATI N5"_qs}));
+             // A link to a person names the person again, under the id of the save.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC @I2@"_qs, u"1 IMMI"_qs, u"2 PLAC"_qs,
+                                            u"3 _LOC @I2@"_qs, u"4 _X w"_qs, u"0 @I2@ INDI"_qs,
+                                            u"1 NAME C /D/"_qs}));
+             // Whole, however long: cut short, it would be a place name at the next read.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC @P"_qs + QString(300, u'L') + u'@'}));
+         }},
+        {"a child linked twice, the repeat with relations of its own",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /B/\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I1@\n"
+         "2 PEDI adopted\n1 CHIL @I2@\n2 _FREL B\n1 CHIL @I2@\n2 _MREL B\n2 _FREL Natural",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 CHIL @I1@"_qs, u"1 CHIL @I1@"_qs,
+                                            u"2 PEDI adopted"_qs, u"1 CHIL @I2@"_qs, u"2 _FREL B"_qs,
+                                            u"1 CHIL @I2@"_qs, u"2 _MREL B"_qs, u"2 _FREL Natural"_qs}));
          }},
         {"names that begin with a word that marks a kind of name",
          "0 @I1@ INDI\n1 NAME Johann /Meier/\n1 NICK a.k.a. Jo\n1 _AKA VARIATION Al\n"
