@@ -1028,6 +1028,20 @@ private:
         ev->FDate.ReadGEDstrGeneral(before.isEmpty() ? "TO " + to : before + " TO " + to);
     }
 
+    // "FROM" begins a range; a TO line read before it ends the range, and a date read
+    // before it stays with it.
+    void readDateFrom(QStringView value)
+    {
+        const QByteArray before = ev->FDate.GetGEDstrAsRead();
+        const QByteArray from = "FROM " + Windows1252Bytes(context, value);
+        if (before.isEmpty())
+            ev->FDate.ReadGEDstrGeneral(from);
+        else if (ev->FDate.relation == rel_to)
+            ev->FDate.ReadGEDstrGeneral(from + ' ' + before);
+        else
+            ev->FDate.ReadGEDstrGeneral(before + ' ' + from);
+    }
+
     // Place and coordinates
 
     void readPlace(const TGEDCOMLine &line)
@@ -1190,7 +1204,7 @@ private:
                    (tag == "_WGFM" && parent == tagASSO)) {
             setLastRole(ev, value.toString());
         } else if (tag == "FROM") {
-            ev->FDate.ReadGEDstrGeneral("FROM " + Windows1252Bytes(context, value));
+            readDateFrom(value);
         } else if (tag == "TO") {
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kNoLevel && value.startsWith(u"NOTE ")) {
