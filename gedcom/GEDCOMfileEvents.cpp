@@ -1017,24 +1017,29 @@ private:
     // date without a qualifier, a second date or words of its own.
     bool dateTakesStatus() const { return ev->FDate.relation == rel_none && ev->FDate.phrase.isEmpty(); }
 
-    // "TO" after a date: the end of a range, or a date of its own.
+    // "TO" after a date: the end of a range, or a date of its own. FROM and TO lines
+    // are read as the DATE line that is written for them, so that the saved date reads
+    // back as the same date; a text not in the program's own form is kept as read. A
+    // date before the TO line begins the range, with all its words (ABT 1850 TO 1860).
     void readDateTo(QStringView value)
     {
-        if (ev->FDate.relation == rel_none) {
-            ev->FDate.SetGEDstrQuietly("TO " + Windows1252Bytes(context, value));
-            return;
-        }
-        int day = 0, month = 0, year = 0;
-        bool isbc = false, isdouble = false;
-        TDateCalendar calendar = ev->FDate.calendar;
-        SplitDateParts(Windows1252Bytes(context, value.trimmed()), day, month, calendar, isbc,
-                       isdouble, year);
-        ev->FDate.day2 = quint16(day);
-        ev->FDate.month2 = quint16(month);
-        ev->FDate.year2 = quint16(year);
-        ev->FDate.isbc2 = isbc;
-        ev->FDate.isdouble2 = isdouble;
-        ev->FDate.relation = rel_from_to;
+        const QByteArray before = ev->FDate.GetGEDstrAsRead();
+        const QByteArray to = Windows1252Bytes(context, value);
+        ev->FDate.ReadGEDstrGeneral(before.isEmpty() ? "TO " + to : before + " TO " + to);
+    }
+
+    // "FROM" begins a range; a TO line read before it ends the range, and a date read
+    // before it stays with it.
+    void readDateFrom(QStringView value)
+    {
+        const QByteArray before = ev->FDate.GetGEDstrAsRead();
+        const QByteArray from = "FROM " + Windows1252Bytes(context, value);
+        if (before.isEmpty())
+            ev->FDate.ReadGEDstrGeneral(from);
+        else if (ev->FDate.relation == rel_to)
+            ev->FDate.ReadGEDstrGeneral(from + ' ' + before);
+        else
+            ev->FDate.ReadGEDstrGeneral(before + ' ' + from);
     }
 
     // Place and coordinates
@@ -1217,7 +1222,7 @@ private:
                    (tag == "_WGFM" && parent == tagASSO)) {
             setLastRole(ev, value.toString());
         } else if (tag == "FROM") {
-            ev->FDate.SetGEDstrQuietly("FROM " + Windows1252Bytes(context, value));
+            readDateFrom(value);
         } else if (tag == "TO") {
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kNoLevel && value.startsWith(u"NOTE ")) {

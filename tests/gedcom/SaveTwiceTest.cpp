@@ -1309,6 +1309,22 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs,
                                             u"2 GIVN Anna"_qs, u"2 SURN Roth"_qs}));
          }},
+        {"blanks and tabs inside the numbers of a date, and dates given on FROM and TO lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1850\n1 RESI\n2 FROM 18 \t 50\n2 TO 1860\n"
+         "1 EDUC\n2 FROM 18  50\n1 OCCU\n2 DATE 18 \t50\n1 DEAT\n2 DATE 12  MAR 1 8 5 0\n"
+         "1 BURI\n2 DATE ABT 18\t50\n1 CHR\n2 DATE 1850\n2 TO 18 60\n1 NATU\n2 FROM 1850\n"
+         "2 TO 1 8 6 0\n1 EMIG\n2 FROM @#DJULIAN@ 1700\n2 TO 1701\n1 IMMI\n2 DATE ABT 1870\n"
+         "2 TO 1871\n1 GRAD\n2 TO 1880\n1 ORDN\n2 TO 1890\n2 FROM 1885\n1 RETI\n2 DATE 1895\n"
+         "2 FROM 1894",
+         [](const QStringList &out) {
+             for (const char *line :
+                  {"2 DATE FROM 18 \t 50 TO 1860", "2 DATE FROM 18  50", "2 DATE 18 \t50",
+                   "2 DATE 12  MAR 1 8 5 0", "2 DATE ABT 18\t50", "2 DATE 1850 TO 18 60",
+                   "2 DATE FROM 1850 TO 1 8 6 0", "2 DATE FROM @#DJULIAN@ 1700 TO 1701",
+                   "2 DATE ABT 1870 TO 1871", "2 DATE TO 1880", "2 DATE FROM 1885 TO 1890",
+                   "2 DATE 1895 FROM 1894"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
