@@ -1309,6 +1309,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs,
                                             u"2 GIVN Anna"_qs, u"2 SURN Roth"_qs}));
          }},
+        {"an event's postal code with blanks around it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bremen\n2 POST 28195 \n1 DEAT\n"
+         "2 PLAC Kiel\n2 POST  24103\n",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Bremen"_qs, u"1 POST 28195"_qs,
+                                            u"1 NAME Kiel"_qs, u"1 POST 24103"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
