@@ -167,8 +167,19 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
     }
     ForgetKeptTargets(note->KeptLines());
     detachNote(owner, note);
-    if (TFamTree *tree = context.tree; tree && tree->Notes.IDhashTable && !id.isEmpty())
-        UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
+    if (TFamTree *tree = context.tree) {
+        // Unknown data waiting for the answer goes after the tree's notes that were
+        // there when it was read, as the answer "always" makes its note then; this one
+        // goes, so it is not among them. The counts grow in file order.
+        if (const qsizetype at = tree->Notes.lastIndexOf(note); at >= 0)
+            for (qsizetype i = context.PendingUnknownNotes.size(); i-- > 0;) {
+                int &notes = context.PendingUnknownNotes[i].treeNotes;
+                if (notes <= at) break;
+                --notes;
+            }
+        if (tree->Notes.IDhashTable && !id.isEmpty())
+            UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
+    }
     delete note;
 }
 

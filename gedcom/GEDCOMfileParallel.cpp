@@ -1029,9 +1029,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         if (earliestMade && i >= d.ahead.earliestPending) ++notes;
         for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes))
             if (i >= pending) --notes;
-        // An empty note freed after this one was made was among the tree's notes then.
-        for (const auto &freed : std::as_const(d.ahead.freedNotes))
-            if (freed.made < p.treeNotes && i < freed.pending) ++notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1) | kPendingMarkAhead, notes,
                                linksBefore);
     }
