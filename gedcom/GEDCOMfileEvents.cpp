@@ -1079,7 +1079,8 @@ private:
                 logUnknown(line);
             break;
         case tagPOST:
-            links()->GEDpostcode = value.toString();
+            // Trimmed as a place record's postal code is, which it becomes.
+            links()->GEDpostcode = value.trimmed().toString();
             break;
         case tag_LOC:
             if (keepFurtherPlaceLink(line)) break;

@@ -148,8 +148,7 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
         const auto made = std::find(ahead->made.rbegin(), ahead->made.rend(), note);
         if (made == ahead->made.rend()) throw TBuildAheadStop();
         *made = nullptr;
-        context.ahead.freedNotes.append({note, int(made.base() - ahead->made.begin()) - 1,
-                                         int(context.PendingUnknownNotes.size())});
+        context.ahead.freedNotes.append(note);
         ForgetKeptTargets(note->KeptLines());
         detachNote(owner, note);
         return;
@@ -167,8 +166,20 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
     }
     ForgetKeptTargets(note->KeptLines());
     detachNote(owner, note);
-    if (TFamTree *tree = context.tree; tree && tree->Notes.IDhashTable && !id.isEmpty())
-        UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
+    if (TFamTree *tree = context.tree) {
+        // Unknown data waiting for the answer goes after the tree's notes that were
+        // there when it was read, as the answer "always" makes its note then; this one
+        // goes, so it is not among them. The counts grow in file order.
+        const qsizetype at = context.PendingUnknownNotes.isEmpty() ? -1 : tree->Notes.lastIndexOf(note);
+        if (at >= 0)
+            for (qsizetype i = context.PendingUnknownNotes.size(); i-- > 0;) {
+                int &notes = context.PendingUnknownNotes[i].treeNotes;
+                if (notes <= at) break;
+                --notes;
+            }
+        if (tree->Notes.IDhashTable && !id.isEmpty())
+            UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
+    }
     delete note;
 }
 

@@ -188,8 +188,8 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     if (b.deferredAt < 0) return;
     TGedDeferred &d = builds.deferred[size_t(b.deferredAt)];
     delete std::exchange(d.ahead.earliestStandIn, nullptr);
-    for (auto &freed : d.ahead.freedNotes)
-        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
+    for (TNote *&freed : d.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed, nullptr));
     for (TNoteSourceLink &link : d.NoteSourceLinks)
         delete std::exchange(link.sourcecit, nullptr);
 }
@@ -1029,9 +1029,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         if (earliestMade && i >= d.ahead.earliestPending) ++notes;
         for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes))
             if (i >= pending) --notes;
-        // An empty note freed after this one was made was among the tree's notes then.
-        for (const auto &freed : std::as_const(d.ahead.freedNotes))
-            if (freed.made < p.treeNotes && i < freed.pending) ++notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1) | kPendingMarkAhead, notes,
                                linksBefore);
     }
@@ -1058,8 +1055,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
             if (context.NoteSourceLinks[i].note == note) context.NoteSourceLinks[i].note = kept;
         delete note;
     }
-    for (auto &freed : d.ahead.freedNotes)
-        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
+    for (TNote *&freed : d.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed, nullptr));
     context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;

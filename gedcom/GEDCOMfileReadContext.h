@@ -257,15 +257,8 @@ struct TGedDeferred {
             int pending = 0;
         };
         QList<TPlaceNote> placeNotes;
-        // Notes made that ended up empty, owned, for the reading thread to free: each
-        // with its place in what the build made and the unknown-data notes waiting
-        // when it went.
-        struct TFreedNote {
-            TNote *note = nullptr;
-            int made = 0;
-            int pending = 0;
-        };
-        QList<TFreedNote> freedNotes;
+        // Notes made that ended up empty, owned, for the reading thread to free.
+        QList<TNote *> freedNotes;
     } ahead;
 
     // What becomes of unknown data while the question waits, in file order.

@@ -1325,6 +1325,22 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                    "2 DATE 1895 FROM 1894"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"an event's postal code with blanks around it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bremen\n2 POST 28195 \n1 DEAT\n"
+         "2 PLAC Kiel\n2 POST  24103\n",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Bremen"_qs, u"1 POST 28195"_qs,
+                                            u"1 NAME Kiel"_qs, u"1 POST 24103"_qs}));
+         }},
+        {"unknown data below a citation of an empty note that goes, before a note record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 NOTE @N1@\n1 CONT\n2 SOUR @S1@\n3 _APID 1\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 NOTE\n2 DATE 1533\n2 SOUR @S1@\n3 _APID 2\n"
+         "0 @S1@ SOUR\n1 TITL Book\n0 @N1@ NOTE Text",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S1@"_qs, u"2 _APID 1"_qs,
+                                            u"1 SOUR @S1@"_qs, u"2 _APID 2"_qs}));
+             EXPECT_EQ(notes(out, "Text"), 1);
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
