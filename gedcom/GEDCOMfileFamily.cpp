@@ -450,6 +450,8 @@ private:
             break;
         default: // _MSTAT, _STAT
             family->MarriageStatus = marriageStatus(v);
+            // A line of no known status is none the save writes: the events still say it.
+            if (family->MarriageStatus == msUnknown) return;
             break;
         }
         statusLineRead = true;

@@ -1148,9 +1148,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
             }
     }
     notDivorced = family->MarriageStatus != msDivorced;
+    // Only there would a bare divorce line make the family divorced when read again.
+    bareDivorceDivorces =
+        family->MarriageStatus == msUnknown || family->MarriageStatus == msMarried;
     for (TEvent *ev : family->Events())
         WriteGEDCOMEvent(1, ev);
     notDivorced = false;
+    bareDivorceDivorces = false;
     const bool married =
         family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
     if (married && !family->FindPrimary(evMARR)) writeLine(out, 1, u"MARR Y");
@@ -1647,7 +1651,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         // ("1 FACT Y") the line's value is no type.
         writeLine(out, level, tag, u" Y");
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
-    } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
+    } else if (event->code == evDIV && bareDivorceDivorces && event->eventtype.isEmpty()) {
         // A divorce line of a family that is not divorced said "N" ("1 DIV N").
         writeLine(out, level, tag, u" N");
         typeLine = false;

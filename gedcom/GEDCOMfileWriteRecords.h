@@ -204,5 +204,6 @@ private:
     void writeAssociationLines(const TIndividual *person);
     void writeKeptBelowNameRest(int level, const QList<QStringView> &written);
     bool notDivorced = false; // the family whose events are written is not divorced
+    bool bareDivorceDivorces = false; // a bare divorce line read again makes it divorced
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };

@@ -939,6 +939,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 TYPE civil"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 DIV"_qs, u"2 TYPE Court"_qs}));
          }},
+        {"a bare divorce of a family never married, and a status line of no status word",
+         "0 @F1@ FAM\n1 DIV\n1 MARR\n2 TYPE NOT MARRIED\n2 NOTE Banns\n0 @F2@ FAM\n1 _STAT UNCERTAIN\n"
+         "1 DIV\n0 @F3@ FAM\n1 _STAT @N1@\n1 DIV N\n2 PLAC Bremen\n0 @N1@ NOTE x",
+         [](const QStringList &out) {
+             // The status stays where the events do not say otherwise.
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 _STAT NOT MARRIED"_qs, u"1 MARR"_qs, u"1 DIV"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT UNCERTAIN"_qs, u"1 DIV"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"1 DIV N"_qs, u"1 MARR Y"_qs}));
+         }},
         {"a source's owner and a marriage's value longer than a line, ending in a blank",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@\n1 OWNR Mr " + QByteArray("word ").repeated(300) +
              "\n0 @R1@ REPO\n1 NAME Lib\n0 @F1@ FAM\n1 MARR Place " + QByteArray("word ").repeated(40) +
