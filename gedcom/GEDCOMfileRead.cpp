@@ -967,7 +967,13 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     ReportGEDCOMProgress(context, 97);
     for (TTask *t : std::as_const(tree.TASKs)) {
         t->XRef();
-        SettleGEDCOMTaskCheck(context, t);
+        if (const TKeptLine *check = SettleGEDCOMTaskCheck(t)) {
+            // Logged as a fact of the task, not of the file's last line read.
+            const int number = std::exchange(context.GEDCOMLineNumber, 0);
+            logSafely(context, 1, QStringLiteral("automatic check without its record kept as read:"),
+                      KeptLineTag(*check).toString(), check->value, false);
+            context.GEDCOMLineNumber = number;
+        }
         t->XREFdone();
     }
 

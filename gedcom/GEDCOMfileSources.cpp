@@ -801,12 +801,12 @@ bool isCheckTag(QStringView tag)
 
 } // namespace
 
-void SettleGEDCOMTaskCheck(TGedReadContext &context, TTask *task)
+const TKeptLine *SettleGEDCOMTaskCheck(TTask *task)
 {
     TKeptLines *lines = task->KeptLines() ? &task->KeptLinesToFill() : nullptr;
-    if (!lines) return;
+    if (!lines) return nullptr;
     const bool written = task->automatic && task->autocheckrec;
-    bool logged = written;
+    qsizetype first = -1;
     for (qsizetype i = 0; i < lines->size();) {
         TKeptLine &line = (*lines)[i];
         if (!IsKeptAnchor(line) || !isCheckTag(KeptLineTag(line))) {
@@ -818,20 +818,10 @@ void SettleGEDCOMTaskCheck(TGedReadContext &context, TTask *task)
             continue;
         }
         line.tag.remove(0, 1); // the anchor's mark: the line goes back as read
-        if (!logged) {
-            logged = true;
-            const int number = std::exchange(context.GEDCOMLineNumber, 0);
-            try {
-                WriteImportLog(1, QStringLiteral("automatic check without its record kept as read:"),
-                               KeptLineTag(line), line.value, context, nullptr, false);
-            } catch (const std::exception &e) {
-                qWarning("GEDCOM import log disabled: %s", e.what());
-                context.importLog = nullptr;
-            }
-            context.GEDCOMLineNumber = number;
-        }
+        if (first < 0) first = i;
         ++i;
     }
+    return first < 0 ? nullptr : &lines->at(first);
 }
 
 TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)

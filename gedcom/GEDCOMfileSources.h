@@ -6,6 +6,7 @@ class TSource;
 class TSubmitter;
 class TTask;
 struct TGedReadContext;
+struct TKeptLine;
 
 // Readers of the SOUR, REPO, SUBM and task records. Each is called while the record's
 // level-0 line is current, adds the new record to the current tree and pushes back the
@@ -19,4 +20,5 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context);
 TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person = nullptr);
 // After the task resolved its links: the lines of its automatic check go back as read
 // when the model writes no check (the record it names is not there, or none is named).
-void SettleGEDCOMTaskCheck(TGedReadContext &context, TTask *task);
+// Returns the first such line, for the import log; null for none.
+const TKeptLine *SettleGEDCOMTaskCheck(TTask *task);
