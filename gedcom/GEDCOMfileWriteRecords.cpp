@@ -197,6 +197,23 @@ bool isStatusCode(TEventCode code)
     return code == evEVEN || code == evMARR || code == evDIV;
 }
 
+// A divorce the family's events write as "DIV N": the family is not divorced.
+bool divorceWrittenNo(TEvent *ev)
+{
+    return ev && ev->code == evDIV && !ev->happened && ev->eventtype.isEmpty() &&
+           ev->detail().isEmpty();
+}
+
+// An event line that would hold no line below it: read again, a status word on it is
+// all it says.
+bool holdsNothing(TEvent *ev)
+{
+    const TKeptLines *kept = ev->KeptLines();
+    return ev->Empty() && (!kept || kept->isEmpty()) && ev->Agency().isEmpty() && !ev->Age() &&
+           !ev->HusbAge() && !ev->WifeAge() && ev->restriction == resNone && ev->UIDCount() == 0 &&
+           ev->GetUserReferenceCount() == 0 && ev->AutomatedRecordID().isEmpty();
+}
+
 // Shared parts of records
 
 // Answers how many were written. One pass over the reference numbers: a record
@@ -1151,10 +1168,21 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     // Only there would a bare divorce line make the family divorced when read again.
     bareDivorceDivorces =
         family->MarriageStatus == msUnknown || family->MarriageStatus == msMarried;
-    for (TEvent *ev : family->Events())
-        WriteGEDCOMEvent(1, ev);
+    // A bare divorce line before a divorce said not to have been ("1 DIV" then "1 DIV N"
+    // with a date) leaves the family married when read again, as it did: it goes back
+    // bare, since a "DIV N" that holds nothing would be read as the status alone and go.
+    const TEvents &events = family->Events();
+    qsizetype lastNo = -1;
+    if (bareDivorceDivorces)
+        for (qsizetype i = events.size() - 1; i >= 0 && lastNo < 0; --i)
+            if (divorceWrittenNo(events[i])) lastNo = i;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        bareDivorceKept = i < lastNo && holdsNothing(events[i]);
+        WriteGEDCOMEvent(1, events[i]);
+    }
     notDivorced = false;
     bareDivorceDivorces = false;
+    bareDivorceKept = false;
     const bool married =
         family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
     if (married && !family->FindPrimary(evMARR)) writeLine(out, 1, u"MARR Y");
@@ -1651,7 +1679,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         // ("1 FACT Y") the line's value is no type.
         writeLine(out, level, tag, u" Y");
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
-    } else if (event->code == evDIV && bareDivorceDivorces && event->eventtype.isEmpty()) {
+    } else if (event->code == evDIV && bareDivorceDivorces && !bareDivorceKept &&
+               event->eventtype.isEmpty()) {
         // A divorce line of a family that is not divorced said "N" ("1 DIV N").
         writeLine(out, level, tag, u" N");
         typeLine = false;

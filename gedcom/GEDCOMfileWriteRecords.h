@@ -205,5 +205,6 @@ private:
     void writeKeptBelowNameRest(int level, const QList<QStringView> &written);
     bool notDivorced = false; // the family whose events are written is not divorced
     bool bareDivorceDivorces = false; // a bare divorce line read again makes it divorced
+    bool bareDivorceKept = false;     // a later "DIV N" keeps the family married
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };

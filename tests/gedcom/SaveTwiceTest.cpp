@@ -949,6 +949,18 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT UNCERTAIN"_qs, u"1 DIV"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"1 DIV N"_qs, u"1 MARR Y"_qs}));
          }},
+        {"bare divorces before a divorce said not to have been",
+         "0 @F1@ FAM\n1 DIV\n1 DIV N\n2 NOTE never filed\n2 DATE 1930\n0 @F2@ FAM\n1 DIV\n1 MARR\n"
+         "1 DIV\n1 DIV N\n2 PLAC Kiel\n0 @F3@ FAM\n1 DIV N\n2 DATE 1931\n1 DIV N\n2 DATE 1932",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 DIV"_qs, u"1 DIV N"_qs, u"2 DATE 1930"_qs,
+                                            u"1 MARR Y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 MARR"_qs, u"1 DIV"_qs, u"1 DIV"_qs,
+                                            u"1 DIV N"_qs, u"2 PLAC Kiel"_qs}));
+             // Those that hold something keep their word.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F3@ FAM"_qs, u"1 DIV N"_qs, u"2 DATE 1931"_qs,
+                                            u"1 DIV N"_qs, u"2 DATE 1932"_qs}));
+         }},
         {"a source's owner and a marriage's value longer than a line, ending in a blank",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@\n1 OWNR Mr " + QByteArray("word ").repeated(300) +
              "\n0 @R1@ REPO\n1 NAME Lib\n0 @F1@ FAM\n1 MARR Place " + QByteArray("word ").repeated(40) +
