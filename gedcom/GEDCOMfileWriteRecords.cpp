@@ -1916,7 +1916,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
 
     // Whether there is a date is the file's matter, not the display language's.
     const QByteArray date = citation->recordingdate().GetGEDstrAsRead();
-    if (!citation->Text.isEmpty() || !date.isEmpty()) {
+    // A text of blank lines writes no TEXT line: a DATA line alone would not read back.
+    if (!isBlank(citation->Text) || !date.isEmpty()) {
         writeLine(out, sub, u"DATA");
         if (!date.isEmpty()) writeDate(out, sub + 1, date);
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);

@@ -949,6 +949,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT UNCERTAIN"_qs, u"1 DIV"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"1 DIV N"_qs, u"1 MARR Y"_qs}));
          }},
+        {"citations whose data holds only blank text",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3 PAGE 5\n3 _APID 1,6254::1\n3 DATA\n"
+         "4 TEXT\n1 SOUR @S1@\n2 DATA\n3 TEXT \n4 CONT\n2 _APID 2\n1 DEAT\n2 SOUR @S1@\n3 DATA\n"
+         "4 DATE 1900\n4 TEXT\n0 @S1@ SOUR\n1 TITL T",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 SOUR @S1@"_qs, u"3 PAGE 5"_qs,
+                                            u"3 _APID 1,6254::1"_qs, u"1 DEAT"_qs, u"3 DATA"_qs,
+                                            u"4 DATE 1900"_qs}));
+             EXPECT_EQ(count(out, "3 DATA"), 1);
+             EXPECT_EQ(count(out, "2 DATA"), 0);
+         }},
         {"bare divorces before a divorce said not to have been",
          "0 @F1@ FAM\n1 DIV\n1 DIV N\n2 NOTE never filed\n2 DATE 1930\n0 @F2@ FAM\n1 DIV\n1 MARR\n"
          "1 DIV\n1 DIV N\n2 PLAC Kiel\n0 @F3@ FAM\n1 DIV N\n2 DATE 1931\n1 DIV N\n2 DATE 1932",
