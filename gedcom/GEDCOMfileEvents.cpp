@@ -265,6 +265,7 @@ private:
 
         const QStringView firstValue = first.value;
         context.eventValueTail.clear();
+        valueTail.clear();
         ev->happened = firstValue == u"Y";
         ev->code =
             EventCodeFromTagOrAlias(QByteArray::fromRawData(first.tag.data(), first.tag.size()));
@@ -279,6 +280,8 @@ private:
             // An attribute's "Y" is its value.
             const QStringView type = firstValue.trimmed();
             if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
+            // Blanks at its end go between it and a CONC line's part.
+            if (!type.isEmpty()) valueTail = TrailingBlanks(firstValue);
         }
         if (tree && ev->code == evMARC) (context.feed ? context.ahead.marc : tree->GEDSource.hasMARC) = true;
         if (tree && ev->code == evMARS) (context.feed ? context.ahead.mars : tree->GEDSource.hasMARS) = true;
@@ -928,7 +931,7 @@ private:
             qsizetype from = 0;
             while (ev->eventtype.isEmpty() && from < value.size() && value[from].isSpace())
                 ++from;
-            ev->eventtype += value.sliced(from);
+            AppendConcPart(ev->eventtype, valueTail, value.sliced(from));
         } else {
             logUnknown(line);
         }
@@ -947,6 +950,7 @@ private:
             context.eventValueTail += u' ';
             context.eventValueTail += value.trimmed();
         } else if (lv == level + 1) {
+            valueTail.clear();
             if (ev->eventtype.isEmpty()) {
                 ev->eventtype = value.trimmed().toString();
             } else {
@@ -969,6 +973,10 @@ private:
                 ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
             else if (value.trimmed() == u"NOT MARRIED")
                 ev->eventtype = value.trimmed().toString();
+            else if (GEDCOMDateReplaced(context, value, ev->FDate))
+                // The event holds one date (a DATE line, or FROM and TO lines): a
+                // further one goes back as it came, with its lines below.
+                logUnknown(line);
             else
                 ReadGEDCOMDateValue(context, value, ev->FDate);
             break;
@@ -1267,6 +1275,7 @@ private:
     bool ftwAttribute = false;
     TChurchBook churchBook;
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
+    QString valueTail; // the same of the event line's value
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
     TNote *qualityNote = nullptr; // of the last QUAY

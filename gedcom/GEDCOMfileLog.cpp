@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
+#include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -241,9 +242,10 @@ bool blankKeptLine(const TKeptLine &line)
 class TUnknownNoteText
 {
 public:
-    // text ends with the note line of the structure's first line, at level (none: -1).
-    TUnknownNoteText(QStringList &text, int level)
-        : text(text), above(text.isEmpty() ? -1 : level)
+    // text ends with the note line of the structure's first line, at level (none: -1);
+    // tail: the blanks that line's value ended in, which its note line may have lost.
+    TUnknownNoteText(QStringList &text, int level, QString tail)
+        : text(text), above(text.isEmpty() ? -1 : level), tail(std::move(tail))
     {
     }
 
@@ -253,12 +255,16 @@ public:
     {
         const bool conc = tag == u"CONC";
         if ((conc || tag == u"CONT") && above >= 0 && level == above + 1 && !text.isEmpty()) {
+            // A CONC line's part goes on behind the blanks the value ended in.
+            if (conc && !tail.isEmpty() && !text.last().endsWith(tail)) text.last() += tail;
+            tail.clear();
             if (conc)
                 text.last() += value;
             else
                 text.append(QStringView(value).trimmed().isEmpty() ? QString() : std::move(value));
             return true;
         }
+        tail.clear();
         // A line without a tag (a damaged one) has no lines going on with it.
         above = tag.trimmed().isEmpty() ? -1 : level;
         return false;
@@ -274,6 +280,7 @@ public:
 private:
     QStringList &text;
     int above; // the level of the line CONT and CONC lines go on with; -1 for none
+    QString tail;
 };
 
 // The lines of the note that lines (a structure's first line and those below it, no
@@ -286,9 +293,10 @@ QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
     if (count == 0) return text;
     // Most such notes have one line: a list grown by appending would have room for two.
     text.reserve(count);
+    const QString tail = TrailingBlanks(lines[0].value);
     const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
     if (!QStringView(line).trimmed().isEmpty()) text.append(line);
-    TUnknownNoteText noteText(text, lines[0].level);
+    TUnknownNoteText noteText(text, lines[0].level, tail);
     for (qsizetype i = 1; i < count; ++i)
         if (!blankKeptLine(lines[i]) &&
             !noteText.continued(lines[i].level, KeptLineTag(lines[i]), lines[i].value))
@@ -697,7 +705,8 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     int damagedShift = 0;
     // The note's text (made now or by the caller) ends with the first line's.
     std::optional<TUnknownNoteText> noteText;
-    if (note) noteText.emplace(note->Text, level);
+    const QString tail = TrailingBlanks(value);
+    if (note) noteText.emplace(note->Text, level, tail);
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
@@ -709,7 +718,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 pending = true;
             } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, noteLine(tag, value));
-                noteText.emplace(note->Text, level);
+                noteText.emplace(note->Text, level, tail);
             }
         }
         ++skipped;

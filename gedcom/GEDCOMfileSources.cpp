@@ -163,6 +163,8 @@ bool TSourceReader::textLine(const QByteArray &path, const QString &value)
 {
     TSource *s = source;
     if (path == "ABBR") {
+        // One abbreviation: a further, other one is unknown data.
+        if (!s->Abbr.isEmpty() && s->Abbr != value) return false;
         s->Abbr = value;
     } else if (path == "ABBR.CONT") {
         s->Abbr += u' ' + value;
@@ -250,6 +252,8 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
     if (path == "DATA") {
         // its lines carry the data
     } else if (isOneOf(path, {"DATA.AGNC", "AGNC"})) {
+        // One agency, date and place each: a further, other one is unknown data.
+        if (!s->DataAgency.isEmpty() && s->DataAgency != value) return false;
         s->DataAgency = value;
     } else if (path == "DATA.EVEN") {
         // The standard allows a list of recorded events ("BIRT, DEAT"); each gets
@@ -265,9 +269,17 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
             recordedEvents.append(e);
         }
     } else if (path == "DATA.EVEN.DATE") {
+        TDate date;
+        date.ReadGEDstr(windows1252(value));
+        const QByteArray text = date.GetGEDstrAsRead();
+        for (const TSourceEvent *e : std::as_const(recordedEvents))
+            if (const QByteArray held = e->dateperiod.GetGEDstrAsRead(); !held.isEmpty() && held != text)
+                return false;
         for (TSourceEvent *e : std::as_const(recordedEvents))
-            e->dateperiod.ReadGEDstr(windows1252(value));
+            e->dateperiod = date;
     } else if (path == "DATA.EVEN.PLAC") {
+        for (const TSourceEvent *e : std::as_const(recordedEvents))
+            if (!e->place.name.isEmpty() && e->place.name != value.trimmed()) return false;
         for (TSourceEvent *e : std::as_const(recordedEvents))
             e->place.name = value.trimmed();
     } else {

@@ -185,6 +185,9 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
     double result = 0;
     double timeBeforeDate = 0;
     bool dated = false;
+    bool timed = false;
+    QString ownTime;      // the date's time, the first TIME line
+    bool ownKept = false; // ... kept as read
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
@@ -195,8 +198,10 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
         if (date != 0) {
             result = DateAtTime(date, std::exchange(timeBeforeDate, 0));
             dated = true;
-        } else if (line.tagCode == tagTIME) {
-            const QString time = line.value.toString();
+        } else if (line.tagCode == tagTIME && !timed) {
+            // One time: a further one would be added to it.
+            timed = true;
+            const QString time = ownTime = line.value.toString();
             // A time before the date is its time; without a date it is no change date
             // (which would be the day of the serial's zero) and goes back as it came.
             if (dated)
@@ -208,8 +213,16 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
             // is the same (see the writer).
             const QStringView t = QStringView(time).trimmed();
             const bool zeroHour = t.size() > 1 && t[0] == u'0' && t[1].isDigit();
-            if (kept && (!dated || t.contains(u'.') || zeroHour)) keep();
+            ownKept = kept && (!dated || t.contains(u'.') || zeroHour);
+            if (ownKept) keep();
         } else if (kept) {
+            // A further time goes back after the date's, which is kept before it so
+            // that the writer tells the two apart.
+            if (line.tagCode == tagTIME && !std::exchange(ownKept, true)) {
+                const QString tag = QString::fromLatin1(GEDCOMTags[code].tag);
+                AppendKeptAnchor(context, *kept, tag, QString());
+                kept->append(MakeKeptLine(context, 2, QStringLiteral("TIME"), ownTime));
+            }
             WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, false);
             keep();
         } else {
@@ -230,8 +243,11 @@ double ReadGEDCOMCreation(TGedReadContext &context, TKeptLines &lines, double be
         if (read.at(i).level != 2 || KeptLineTag(read.at(i)) != u"DATE") continue;
         result = GEDCOMChangeDateValue(context, read.at(i).value);
         for (qsizetype j = i + 1; result != 0 && j < read.size() && read.at(j).level > 2; ++j)
-            if (read.at(j).level == 3 && KeptLineTag(read.at(j)) == u"TIME")
+            if (read.at(j).level == 3 && KeptLineTag(read.at(j)) == u"TIME") {
+                // The first time is the date's; the lines go back as read.
                 result = DateAtTime(result, TimeOfDay(result) + StrToTimeValue(read.at(j).value));
+                break;
+            }
     }
     lines.append(std::move(read));
     return result != 0 ? result : before;
@@ -523,6 +539,8 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
+            // A further date would replace the one read: it is kept as read below.
+            if (GEDCOMDateReplaced(context, v, cit->recordingdate())) break;
             cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, v));
             continue;
         case tagEVEN:

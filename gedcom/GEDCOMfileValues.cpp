@@ -151,6 +151,14 @@ void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &dat
     if (!date.ReadWrittenGEDstr(value)) date.ReadGEDstr(Windows1252Bytes(context, value));
 }
 
+bool GEDCOMDateReplaced(TGedReadContext &context, QStringView value, const TDate &date)
+{
+    if (hasNoParts(date) && date.phrase.isEmpty()) return false;
+    TDate again;
+    ReadGEDCOMDateValue(context, value, again);
+    return again.GetGEDstrAsRead() != date.GetGEDstrAsRead();
+}
+
 double GEDCOMChangeDateValue(TGedReadContext &context, QStringView value)
 {
     const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);

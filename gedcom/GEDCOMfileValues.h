@@ -54,5 +54,8 @@ const TGEDCOMParsedValue *ParsedGEDCOMValue(const TGedReadContext &context, QStr
 
 // A DATE value into date, as date.ReadGEDstr(Windows1252Bytes(context, value)).
 void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &date);
+// Whether a further DATE value would replace what date holds: date holds a date
+// that the value does not give again.
+bool GEDCOMDateReplaced(TGedReadContext &context, QStringView value, const TDate &date);
 // A change date's DATE value, as GEDStrToDate(Latin1Bytes(context, value)).
 double GEDCOMChangeDateValue(TGedReadContext &context, QStringView value);

@@ -632,9 +632,12 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
     if (modification != 0) {
         writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
         // A time read below the second goes back as it came while the model's time, to
-        // the second, is still that one.
+        // the second, is still that one. The first time kept is the date's own as read;
+        // further times (a file may give several) go back after it, as read.
         QString time = TimeToStr(modification);
-        qsizetype written = -1; // the kept time written as the date's
+        qsizetype own = -1;     // the date's own kept time
+        qsizetype written = -1; // the same, written as the date's
+        QList<qsizetype> further;
         if (kept) {
             const auto seconds = [](double t) {
                 return qint64(std::nearbyint(std::fabs(t - std::trunc(t)) * 86400.0));
@@ -642,40 +645,46 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
             for (qsizetype i = 0; i < lines->size(); ++i) {
                 const TKeptLine &anchor = lines->at(i);
                 if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
-                for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j)
-                    if (lines->at(j).level == anchor.level + 1 && KeptLineTag(lines->at(j)) == u"TIME" &&
-                        seconds(StrToTimeValue(lines->at(j).value)) == seconds(modification)) {
+                for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
+                    if (lines->at(j).level != anchor.level + 1 || KeptLineTag(lines->at(j)) != u"TIME")
+                        continue;
+                    if (own >= 0) {
+                        further.append(j);
+                        continue;
+                    }
+                    own = j;
+                    if (seconds(StrToTimeValue(lines->at(j).value)) == seconds(modification)) {
                         time = lines->at(j).value.trimmed();
                         written = j;
-                    }
-            }
-        }
-        writeLine(out, level + 2, u"TIME ", time);
-        // The kept times go no further (see below), the lines read below them do: below
-        // the change line, where a read of a time it does not keep puts them. A time
-        // below the time written stays below it, as read: below the change line it
-        // would be a time of the date, which the next read adds to this one.
-        for (const bool timesBelowWritten : {true, false}) {
-            if (!kept) break;
-            for (qsizetype i = 0; i < lines->size(); ++i) {
-                const TKeptLine &anchor = lines->at(i);
-                if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
-                for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
-                    const TKeptLine &t = lines->at(j);
-                    if (t.level != anchor.level + 1 || KeptLineTag(t) != u"TIME") continue;
-                    for (qsizetype from = j + 1; from < lines->size() && lines->at(from).level > t.level;) {
-                        qsizetype to = from + 1;
-                        while (to < lines->size() && lines->at(to).level > lines->at(from).level)
-                            ++to;
-                        if (timesBelowWritten == (j == written && KeptLineTag(lines->at(from)) == u"TIME")) {
-                            const int at = timesBelowWritten ? level + 3 : level + 1;
-                            writeKept(at, at - t.level - 1, *lines, from, to, false);
-                        }
-                        from = to;
                     }
                 }
             }
         }
+        writeLine(out, level + 2, u"TIME ", time);
+        for (const qsizetype j : std::as_const(further)) {
+            qsizetype to = j + 1;
+            while (to < lines->size() && lines->at(to).level > lines->at(j).level)
+                ++to;
+            writeKept(level + 2, level + 2 - lines->at(j).level, *lines, j, to, false);
+        }
+        // The lines read below the date's own time go no further than that time: below
+        // the change line, where a read of a time it does not keep puts them. A time
+        // below the time written stays below it, as read: below the change line it
+        // would be a time of the date, which the next read keeps as a further one.
+        if (own >= 0)
+            for (const bool timesBelowWritten : {true, false}) {
+                const TKeptLine &t = lines->at(own);
+                for (qsizetype from = own + 1; from < lines->size() && lines->at(from).level > t.level;) {
+                    qsizetype to = from + 1;
+                    while (to < lines->size() && lines->at(to).level > lines->at(from).level)
+                        ++to;
+                    if (timesBelowWritten == (own == written && KeptLineTag(lines->at(from)) == u"TIME")) {
+                        const int at = timesBelowWritten ? level + 3 : level + 1;
+                        writeKept(at, at - t.level - 1, *lines, from, to, false);
+                    }
+                    from = to;
+                }
+            }
     }
     // The times kept for the date written; without one, a time the file gave alone.
     writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr,

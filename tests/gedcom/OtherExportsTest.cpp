@@ -707,6 +707,35 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"1 FILE C:\\My Pictures\\anna.jpg"_qs, u"1 FILE song.wav"_qs,
           u"1 FILE /home/x/letter 1.pdf"_qs}},
+        {"further dates of events, citations and recorded events, and further agencies and places",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 FROM 1900\n2 TO 1910\n2 DATE 1905\n1 OCCU Smith\n"
+         "2 DATE 1920\n2 DATE 1930\n2 DATE 1920\n1 DEAT\n2 DATE 1950\n3 TIME 10:00\n2 DATE 1951\n"
+         "3 TIME 12:00\n1 SOUR @S1@\n2 DATA\n3 DATE 1 MAR 1900\n3 DATE 2 MAR 1900\n0 @S1@ SOUR\n"
+         "1 TITL T\n1 ABBR Ab1\n1 ABBR Ab2\n2 CONT more\n1 DATA\n2 AGNC Ag1\n2 AGNC Ag2\n"
+         "2 EVEN BIRT\n3 DATE 1800\n3 DATE 1801\n3 PLAC P1\n3 PLAC P2",
+         1,
+         {u"2 DATE FROM 1900 TO 1910"_qs, u"2 DATE 1905"_qs, u"2 DATE 1920"_qs, u"2 DATE 1930"_qs,
+          u"2 DATE 1950"_qs, u"3 TIME 10:00"_qs, u"2 DATE 1951"_qs, u"3 TIME 12:00"_qs,
+          u"3 DATE 1 MAR 1900"_qs, u"1 ABBR Ab1"_qs, u"1 ABBR Ab2"_qs, u"2 CONT more"_qs,
+          u"2 AGNC Ag1"_qs, u"3 DATE 1800"_qs, u"3 PLAC P1"_qs},
+         {u"DATE 1905"_qs, u"DATE 1930"_qs, u"DATE 1951"_qs, u"DATE 2 MAR 1900"_qs, u"ABBR Ab2"_qs,
+          u"AGNC Ag2"_qs, u"DATE 1801"_qs, u"PLAC P2"_qs}},
+        {"change dates with more than one time",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n3 TIME 11:00:00\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n1 CHAN\n2 DATE 2 JAN 2000\n3 TIME 09:30\n3 TIME 9:30:00\n"
+         "3 TIME 12:00:00",
+         2,
+         {u"3 TIME 10:00:00"_qs, u"3 TIME 11:00:00"_qs, u"3 TIME 09:30"_qs, u"3 TIME 9:30:00"_qs,
+          u"3 TIME 12:00:00"_qs},
+         {u"TIME 11:00:00"_qs, u"TIME 12:00:00"_qs}},
+        {"values going on in CONC lines after a blank",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 TITL Graf \n2 CONC von\n1 OCCU Master \n2 CONC smith\n"
+         "1 EVEN Some \n2 CONC thing\n2 TYPE Other\n1 _XYZ un \n2 CONC known\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Civil \n2 CONC rite",
+         1,
+         {u"1 TITL Graf von"_qs, u"1 OCCU Master smith"_qs, u"1 EVEN Some thing"_qs,
+          u"2 TYPE Civil rite"_qs},
+         {u"_XYZ un"_qs}},
         {"name prefixes and suffixes of several parts listed with commas",
          "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
          "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"

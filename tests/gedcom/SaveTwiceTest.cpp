@@ -960,6 +960,20 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "3 DATA"), 1);
              EXPECT_EQ(count(out, "2 DATA"), 0);
          }},
+        {"further times of change dates and further dates of events",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n3 TIME 10:00:00\n"
+         "4 _X below\n3 TIME 11:00\n0 @I2@ INDI\n1 NAME C /D/\n1 BIRT\n2 DATE 1900\n3 TIME 08:00\n"
+         "2 DATE 1901\n3 TIME 09:00\n1 RESI\n2 FROM 1900\n2 TO 1910\n2 DATE 1905\n1 CHAN\n"
+         "2 TIME 07:00\n2 DATE 2 JAN 2000\n3 TIME 08:00:00",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I1@ INDI"_qs, u"1 CHAN"_qs, u"2 DATE 1 JAN 2000"_qs,
+                                            u"3 TIME 10:00:00"_qs, u"3 TIME 10:00:00"_qs,
+                                            u"4 _X below"_qs, u"3 TIME 11:00"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1900"_qs, u"3 TIME 08:00"_qs, u"2 DATE 1901"_qs,
+                                            u"3 TIME 09:00"_qs, u"2 DATE FROM 1900 TO 1910"_qs,
+                                            u"2 DATE 1905"_qs, u"2 DATE 2 JAN 2000"_qs,
+                                            u"3 TIME 07:00"_qs, u"3 TIME 08:00:00"_qs}));
+         }},
         {"bare divorces before a divorce said not to have been",
          "0 @F1@ FAM\n1 DIV\n1 DIV N\n2 NOTE never filed\n2 DATE 1930\n0 @F2@ FAM\n1 DIV\n1 MARR\n"
          "1 DIV\n1 DIV N\n2 PLAC Kiel\n0 @F3@ FAM\n1 DIV N\n2 DATE 1931\n1 DIV N\n2 DATE 1932",
