@@ -181,6 +181,14 @@ private:
             logUnknown(line);
             return;
         }
+        // Values of one line that other programs continue in CONC lines are read whole.
+        switch (lv - recordLevel == 1 ? line.tagCode : 0) {
+        case tag_NAME: case tagREFN: case tagRFN: case tagRIN: case tagPHON: case tagEMAL:
+            JoinGEDCOMConcLines(context);
+            break;
+        default:
+            break;
+        }
         switch (line.tagCode) {
         case tagHUSB:
         case tagWIFE:

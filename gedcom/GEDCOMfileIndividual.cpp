@@ -281,6 +281,15 @@ private:
             addEvent(ev, true);
             return;
         }
+        // Values of one line that other programs continue in CONC lines are read whole.
+        switch (depth == 1 ? line.tagCode : 0) {
+        case tagRIN: case tagAFN: case tagRFN: case tagREFN: case tagFAX: case tagPHON:
+        case tagEMA: case tagEMAI: case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML:
+            JoinGEDCOMConcLines(context);
+            break;
+        default:
+            break;
+        }
         switch (line.tagCode) {
         case tagNAME:
         case tagROMN:

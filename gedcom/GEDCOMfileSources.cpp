@@ -418,7 +418,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
         // Values the writer continues in CONC lines, and facts of one line that other
         // programs continue so, are read whole.
         const QString value =
-            isOneOf(path, {"DATA.EVEN.DATE", "DATA.EVEN.PLAC", "DATA.AGNC", "AGNC", "REPO.CALN",
+            isOneOf(path, {"DATA.EVEN.DATE", "DATA.EVEN.PLAC", "DATA.AGNC", "AGNC", "REPO.CALN", "CALN",
                            "REPO.CALN.MEDI", "MEDI", "TYPE", "OWNR", "EDTN", "URL", "_LEVEL", "VOL",
                            "QUAY", "REFN", "REFN.TYPE", "INFT", "_MAI", "CPLR", "SUBM", "INTE",
                            "INTV", "DETA", "-DET", "DATE", "PAGE", "FILE", "FILN", "PLAC", "_JAG",

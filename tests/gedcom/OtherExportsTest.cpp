@@ -736,6 +736,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"1 TITL Graf von"_qs, u"1 OCCU Master smith"_qs, u"1 EVEN Some thing"_qs,
           u"2 TYPE Civil rite"_qs},
          {u"_XYZ un"_qs}},
+        {"values of one line going on in CONC lines: contacts, record numbers, married names",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EMAIL a@exa\n2 CONC mple.org\n1 PHON 555 \n2 CONC 123\n"
+         "1 FAX 77\n2 CONC 88\n1 RFN 12\n2 CONC 34\n1 AFN AB\n2 CONC CD\n1 REFN R1\n2 CONC 23\n"
+         "1 FAMS @F1@\n1 SOUR @S1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 _NAME Mil\n2 CONC ler\n1 REFN F\n"
+         "2 CONC 9\n0 @S1@ SOUR\n1 TITL T\n1 CALN K0\n2 CONC 01",
+         1,
+         {u"2 EMAIL a@example.org"_qs, u"2 PHON 555 123"_qs, u"2 FAX 7788"_qs, u"1 RFN 1234"_qs,
+          u"1 AFN ABCD"_qs, u"1 REFN R123"_qs, u"1 NAME /Miller/"_qs, u"1 REFN F9"_qs,
+          u"2 CALN K001"_qs}},
         {"name prefixes and suffixes of several parts listed with commas",
          "0 @I1@ INDI\n1 NAME Robert /Capet/ de Clermont\n2 GIVN Robert\n2 SURN Capet\n"
          "2 NSFX de, Clermont\n0 @I2@ INDI\n1 NAME Dr Med Anna /Roth/\n2 NPFX Dr, Med\n"
