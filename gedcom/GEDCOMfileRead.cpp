@@ -678,8 +678,20 @@ void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts,
             kept.remove(i, end - i);
             break;
         }
-        kept.append(std::move(line));
-        kept.append(below);
+        // Before the further place lines the event's read kept: the event's own link
+        // came first, and stays first at the next read.
+        qsizetype at = kept.size();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const TKeptLine &further = kept.at(i);
+            if (further.level == 1 && !IsKeptAnchor(further) &&
+                (KeptLineTag(further) == u"PLAC" || KeptLineTag(further) == u"_LOC")) {
+                at = i;
+                break;
+            }
+        }
+        below.prepend(std::move(line));
+        kept.insert(at, below.size(), TKeptLine{});
+        std::move(below.begin(), below.end(), kept.begin() + at);
     }
     if (logs)
         logs->append({tag, value});

@@ -532,6 +532,16 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          2,
          {u"2 PLAC @P4@"_qs, u"2 _LOC @L7@"_qs, u"2 _LOC @L9@"_qs, u"2 PLAC @I2@"_qs},
          {u"further place link kept as read _LOC @L7@"_qs, u"place link kept as read _LOC @L9@"_qs}},
+        {"further places of events, by name and by link, with lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Berlin\n2 PLAC Potsdam\n3 MAP\n"
+         "4 LATI N52.4\n1 DEAT\n2 PLAC @P1@\n2 _LOC @P2@\n3 NOTE Other town\n3 MAP\n4 LATI N5\n"
+         "1 BURI\n2 PLAC Kiel\n2 PLAC @P2@\n3 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Rom\n"
+         "3 _LOC @P1@\n2 PLAC Pisa\n2 _LOC @P2@\n0 @P1@ _LOC\n1 NAME Kiel\n0 @P2@ _LOC\n1 NAME Ulm",
+         1,
+         {u"2 PLAC Potsdam"_qs, u"4 LATI N52.4"_qs, u"2 _LOC @L2@"_qs, u"3 NOTE Other town"_qs,
+          u"4 LATI N5"_qs, u"2 PLAC @L2@"_qs, u"3 _X y"_qs, u"2 PLAC Pisa"_qs},
+         {u"further place of the event: PLAC Potsdam"_qs, u"further place link kept as read _LOC @P2@"_qs,
+          u"further place link kept as read PLAC @P2@"_qs, u"further place of the event: PLAC Pisa"_qs}},
         {"a child linked twice, the repeat with relations of its own",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL B\n1 CHIL @I1@\n2 _MREL B\n"
          "2 _FREL Natural\n2 PEDI adopted",

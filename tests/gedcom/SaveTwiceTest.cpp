@@ -1342,6 +1342,24 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Bremen"_qs, u"1 POST 28195"_qs,
                                             u"1 NAME Kiel"_qs, u"1 POST 24103"_qs}));
          }},
+        {"further places of events, with lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Berlin\n2 PLAC Potsdam\n3 MAP\n"
+         "4 LATI N52.4\n1 DEAT\n2 PLAC @P1@\n2 _LOC @P2@\n3 NOTE @N1@\n3 MAP\n4 LATI N5\n"
+         "1 BURI\n2 PLAC Kiel\n2 PLAC @P2@\n3 SOUR @S1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n"
+         "2 PLAC Rom\n3 _LOC @P1@\n2 PLAC Pisa\n2 _LOC @P2@\n0 @P1@ _LOC\n1 NAME Kiel\n"
+         "0 @P2@ _LOC\n1 NAME Ulm\n0 @N1@ NOTE Other town\n0 @S1@ SOUR\n1 TITL Book",
+         [](const QStringList &out) {
+             // What stands below a link the event does not take stays below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Berlin"_qs, u"2 PLAC Potsdam"_qs, u"3 MAP"_qs,
+                                            u"4 LATI N52.4"_qs, u"1 DEAT"_qs, u"2 PLAC Kiel"_qs,
+                                            u"2 _LOC @L2@"_qs, u"3 NOTE @N1@"_qs, u"3 MAP"_qs,
+                                            u"4 LATI N5"_qs, u"1 BURI"_qs, u"2 PLAC Kiel"_qs,
+                                            u"2 PLAC @L2@"_qs, u"3 SOUR @S1@"_qs, u"1 MARR"_qs,
+                                            u"2 PLAC Rom"_qs, u"2 _LOC @L1@"_qs, u"2 PLAC Pisa"_qs,
+                                            u"2 _LOC @L2@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @L1@ _LOC"_qs, {u"1 NAME Kiel"_qs}));
+             EXPECT_EQ(count(out, "1 MAP"), 0);
+         }},
         {"unknown data below a citation of an empty note that goes, before a note record",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 NOTE @N1@\n1 CONT\n2 SOUR @S1@\n3 _APID 1\n"
          "0 @F1@ FAM\n1 HUSB @I1@\n1 NOTE\n2 DATE 1533\n2 SOUR @S1@\n3 _APID 2\n"
