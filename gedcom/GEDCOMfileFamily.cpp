@@ -28,15 +28,6 @@
 #include <algorithm>
 #include <optional>
 
-int ChildStatusNumber(const QString &text)
-{
-    if (text.size() < 3) return 0;
-    bool ok = false;
-    const int n = QStringView(text).mid(2, text.size() - 3).toInt(&ok);
-    if (!ok) return 0;
-    return std::clamp(n, 0, 9);
-}
-
 namespace
 {
 
@@ -373,9 +364,9 @@ private:
             // The texts are those of the CSTA records read so far. Built ahead, those
             // the reading thread had when the build began: it takes the record only
             // if it has the same ones when it comes to it.
-            const int number = ChildStatusNumber(line.value.toString());
-            const QString &text = context.ChildStatusTexts[number];
-            if (context.feed) context.ahead.childStatusTexts.append({number, text});
+            const QByteArray id = XrefKey(line.value);
+            const QString text = context.ChildStatusTexts.value(id);
+            if (context.feed) context.ahead.childStatusTexts.append({id, text});
             // A status no CSTA record defined would be an empty note.
             if (!text.isEmpty()) {
                 childStatus(text);

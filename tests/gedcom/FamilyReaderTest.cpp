@@ -72,10 +72,10 @@ protected:
 
 TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
 {
-    context.ChildStatusTexts[1] = QStringLiteral("Adoptiert");
-    context.ChildStatusTexts[2] = QStringLiteral("pflegekind");
-    context.ChildStatusTexts[3] = QStringLiteral("totgeboren");
-    context.ChildStatusTexts[4] = QStringLiteral("Zwilling");
+    context.ChildStatusTexts.insert("C1", QStringLiteral("Adoptiert"));
+    context.ChildStatusTexts.insert("C2", QStringLiteral("pflegekind"));
+    context.ChildStatusTexts.insert("C3", QStringLiteral("totgeboren"));
+    context.ChildStatusTexts.insert("C4", QStringLiteral("Zwilling"));
     readFixture(QStringLiteral("fam-partners.ged"));
 
     const TFamily *f1 = family("F1");

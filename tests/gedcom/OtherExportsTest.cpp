@@ -698,6 +698,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs, u"0 @C2@ CSTA"_qs,
           u"1 NAME Unused status"_qs, u"2 _FREL FOSTER"_qs}},
+        {"child status records of ids that are no small number",
+         "0 @C12@ CSTA\n1 NAME Zwilling\n0 @C9@ CSTA\n1 NAME totgeboren\n0 @CS3@ CSTA\n1 NAME Adoptiert\n"
+         "0 @C01@ CSTA\n1 NAME Findelkind\n0 @C1@ CSTA\n1 NAME Pflegekind\n0 @F1@ FAM\n1 CHIL @I1@\n"
+         "2 CSTA @C12@\n1 CHIL @I2@\n2 CSTA @C9@\n1 CHIL @I3@\n2 CSTA @CS3@\n2 CSTA @C01@\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n"
+         "0 @I3@ INDI\n1 NAME D /B/\n1 FAMC @F1@",
+         3,
+         {u"0 @N1@ NOTE Zwilling"_qs, u"0 @N2@ NOTE totgeboren"_qs, u"0 @N3@ NOTE Findelkind"_qs,
+          u"2 _FREL ADOPTED"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -1360,6 +1360,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @L1@ _LOC"_qs, {u"1 NAME Kiel"_qs}));
              EXPECT_EQ(count(out, "1 MAP"), 0);
          }},
+        {"child status records of ids that are no small number, after and before their links",
+         "0 @C12@ CSTA\n1 NAME Zwilling\n0 @C9@ CSTA\n1 NAME totgeboren\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C12@\n1 CHIL @I2@\n2 CSTA @C9@\n2 CSTA @C10@\n0 @I1@ INDI\n"
+         "1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n0 @C10@ CSTA\n"
+         "1 NAME Later",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "Zwilling"), 1);
+             EXPECT_EQ(notes(out, "totgeboren"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I2@"_qs, u"2 CSTA @C10@"_qs}));
+         }},
         {"unknown data below a citation of an empty note that goes, before a note record",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 NOTE @N1@\n1 CONT\n2 SOUR @S1@\n3 _APID 1\n"
          "0 @F1@ FAM\n1 HUSB @I1@\n1 NOTE\n2 DATE 1533\n2 SOUR @S1@\n3 _APID 2\n"
