@@ -437,13 +437,26 @@ private:
             family->MarriageStatus = msUnmarried;
             break;
         case tag_MARR:
-            if (v == u"N") family->MarriageStatus = msUnmarried;
+            if (v.trimmed() == u"N") {
+                family->MarriageStatus = msUnmarried;
+            } else if (v.trimmed() != u"Y") {
+                logUnknown(line);
+                return;
+            }
             break;
-        default: // _MSTAT, _STAT
-            family->MarriageStatus = marriageStatus(v);
-            // A line of no known status is none the save writes: the events still say it.
-            if (family->MarriageStatus == msUnknown) return;
+        default: { // _MSTAT, _STAT
+            const TMarriageStatus status = marriageStatus(v);
+            // A word the program does not know goes back as read (or as a note); the
+            // status the other lines give stays.
+            if (status == msUnknown && singleDigit(v, 0) < 0) {
+                logUnknown(line);
+                return;
+            }
+            family->MarriageStatus = status;
+            // A status unknown is none the save writes: the events still say it.
+            if (status == msUnknown) return;
             break;
+        }
         }
         statusLineRead = true;
     }

@@ -200,11 +200,17 @@ const QList<TRewrite> &firstSaveRewrites()
              return v.path == u"INDI.ASSO.RELA" && words.contains(v.value);
          }},
         // Other programs' marriage states, in words or as their codes, are the
-        // family's status.
+        // family's status; words of no known state stand in the save.
         {"another program's marriage state as the family's status",
          [](const TInputValue &v) {
-             static const QRegularExpression status(u"^FAM\\.(_MSTAT|_STAT|_VWMAST|UTYP|_MARR)$"_qs);
-             return status.match(v.path).hasMatch();
+             static const QRegularExpression codes(u"^FAM\\.(_VWMAST|UTYP|_MARR)$"_qs);
+             static const QRegularExpression words(u"^FAM\\.(_MSTAT|_STAT)$"_qs);
+             static const QStringList known = {
+                 u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"verheiratet (2)"_qs, u"married"_qs,
+                 u"unmarried"_qs, u"befreundet (3)"_qs, u"in eheähnlicher gemeinschaft (1)"_qs,
+                 u"not married"_qs, u"never married"_qs, u"divorced"_qs, u"uncertain"_qs};
+             return codes.match(v.path).hasMatch() ||
+                    (words.match(v.path).hasMatch() && known.contains(v.value));
          }},
         // A marriage said not to have been, or a divorce said not to have been, is the
         // family's status.
@@ -707,6 +713,14 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          3,
          {u"0 @N1@ NOTE Zwilling"_qs, u"0 @N2@ NOTE totgeboren"_qs, u"0 @N3@ NOTE Findelkind"_qs,
           u"2 _FREL ADOPTED"_qs}},
+        {"marriage states in words the program does not know",
+         "0 @F1@ FAM\n1 _STAT Verlobt\n2 DATE 1900\n1 _MSTAT separated\n0 @F2@ FAM\n1 UMAR\n"
+         "1 _STAT Getrennt\n0 @F3@ FAM\n1 _MARR maybe\n0 @F4@ FAM\n1 DIV Y\n1 _MSTAT 7",
+         0,
+         {u"1 _STAT Verlobt"_qs, u"2 DATE 1900"_qs, u"1 _MSTAT separated"_qs, u"1 _STAT NOT MARRIED"_qs,
+          u"1 _STAT Getrennt"_qs, u"1 _MARR maybe"_qs, u"1 DIV Y"_qs, u"1 _MSTAT 7"_qs},
+         {u"_STAT Verlobt"_qs, u"_MSTAT separated"_qs, u"_STAT Getrennt"_qs, u"_MARR maybe"_qs,
+          u"_MSTAT 7"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
