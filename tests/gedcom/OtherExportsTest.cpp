@@ -578,6 +578,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          2,
          {u"3 DATE 1901"_qs, u"3 RELA Witness"_qs},
          {u"CAUS c"_qs}},
+        {"lines below a person's godparent links",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 NOTE The aunt\n2 _X z\n2 RELA Godmother\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs, u"3 _X z"_qs, u"3 RELA Godmother"_qs},
+         {u"_X z"_qs, u"RELA Godmother"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",

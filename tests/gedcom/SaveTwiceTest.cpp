@@ -720,8 +720,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // One without either gets a christening for its godparent.
              EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs, u"2 _ASSO @I1@"_qs}));
              EXPECT_EQ(notes(out, "Godfather/Godmother: Karl Roth (Godfather)"), 1);
-             // A role below a godparent's link, which the attendee does not hold.
-             EXPECT_EQ(notes(out, "RELA Godmother"), 1);
+             // A role below a godparent's link, which the attendee does not hold, stays
+             // below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 RELA Godmother"_qs, u"2 _ASSO @I3@"_qs}));
          }},
         {"citations below notes of names, sources, repositories and citations",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n1 FAMS @F1@\n"
@@ -913,9 +915,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 _WTN @I2@\n3 DATE 1904\n3 RELA W\n4 CAUS c\n2 _SHAR @I2@\n3 RELA V",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"3 RELA GODPARENT"_qs, u"3 DATE 1901"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 DATE 1902"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA W"_qs,
                                             u"3 DATE 1904"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA V"_qs}));
-             for (const char *text : {"DATE 1900", "AGE 3", "_GODP.DATE 1902", "DATE 1903", "CAUS c"})
+             for (const char *text : {"DATE 1900", "AGE 3", "DATE 1903", "CAUS c"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
