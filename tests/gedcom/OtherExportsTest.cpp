@@ -487,6 +487,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Paris\n2 CONT 1 Rue X\n2 CONT PARIS",
          0,
          {u"2 CONT PARIS"_qs}},
+        {"address lines equal to a part of the address",
+         "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Ulm\n2 POST 89\n2 CONT 89\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 FAMS @F1@\n1 RESI\n2 ADDR Kiel\n3 CITY Hafen\n3 CONT hafen\n3 CONT Kiel\n0 @F1@ FAM\n"
+         "1 HUSB @I1@\n1 MARR\n2 ADDR Rom\n3 CTRY Italia\n3 CONT ITALIA",
+         1,
+         {u"2 CONT 89"_qs, u"2 POST 89"_qs, u"3 CONT hafen"_qs, u"3 CONT Kiel"_qs, u"3 CONT ITALIA"_qs}},
         {"lines without a level below unknown lines",
          "0 @I1@ INDI\n1 NAME C /D/\n1 _XYZ\n2 _ABC v\nQQ junk\n3 PLAC x",
          1,
