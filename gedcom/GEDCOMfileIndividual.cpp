@@ -977,9 +977,18 @@ private:
             person->SetLastName(value);
             break;
         }
-        case tag_MARNM:
-            person->NameAdd(namMarried, asName)->FMarriedNameLine = true;
+        case tag_MARNM: {
+            TName *married = person->NameAdd(namMarried, asName);
+            married->FMarriedNameLine = true;
+            if (depth == 1) {
+                // The lines below are the married name's, as below a NAME line: its
+                // parts, citations, notes and what goes back below it.
+                currentName = married;
+                assign(nameText, asName);
+                path[1] = tagNAME;
+            }
             break;
+        }
         case tag_AKAN:
             person->NameAdd(namWrittenVersion, asName);
             break;

@@ -427,6 +427,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 NAME Ann /X/\n2 _MARNM Y",
          1,
          {u"2 _MARNM Smith"_qs, u"1 NAME Mary /Brown/"_qs, u"2 GIVN Mary"_qs, u"2 SURN Brown"_qs}},
+        {"married names with name parts, citations, notes and dates below them",
+         "0 @I1@ INDI\n1 NAME Mary /Jones/\n1 _MARNM Mary /Weber/\n2 GIVN Mary\n2 SURN Weber\n"
+         "2 NPFX Mrs\n2 SOUR @S1@\n3 PAGE 4\n2 NOTE Second marriage\n2 DATE 1930\n0 @S1@ SOUR\n1 TITL T",
+         1,
+         {u"1 NAME Mrs Mary /Weber/"_qs, u"2 NPFX Mrs"_qs, u"2 TYPE married"_qs, u"2 DATE 1930"_qs,
+          u"3 PAGE 4"_qs, u"2 NOTE @N1@"_qs},
+         {u"DATE 1930"_qs}},
         {"media types and file names as link values",
          "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE photos/anna.jpg\n1 OBJE\n2 FILE b.jpg\n3 FORM jpg\n"
          "4 TYPE photo\n0 @M1@ OBJE\n1 FILE c.png\n2 FORM png\n3 TYPE tombstone",
