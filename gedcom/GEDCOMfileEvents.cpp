@@ -458,7 +458,9 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
-        if (fieldBelowOther(line.tagCode)) {
+        // What stands below a place link the event does not take is that link's: read as
+        // the event's, a map or a note would go to the place the event does take.
+        if (fieldBelowOther(line.tagCode) || belowFurtherPlaceLink()) {
             logUnknown(line);
             return;
         }
@@ -1066,14 +1068,22 @@ private:
         switch (line.tagCode) {
         case tagPLAC: {
             const QStringView place = value.trimmed();
-            if (ftwAttribute)
+            if (ftwAttribute) {
                 ev->eventtype = context.sharedTexts.get(place);
-            else if (!IsGEDCOMPointer(place))
+            } else if (keepFurtherPlaceLink(line)) {
+                break;
+            } else if (placeRead && place != ev->place.name) {
+                // The event has one place: a further one ("PLAC Berlin" then "PLAC
+                // Potsdam") would replace the first.
+                logUnknown(line, QStringLiteral("further place of the event:"));
+                break;
+            } else if (!IsGEDCOMPointer(place)) {
                 ev->place.name = context.sharedTexts.get(place);
-            else if (!keepFurtherPlaceLink(line)) {
+            } else {
                 links()->IDlocation = XrefKey(place);
                 links()->IDlocationLine = 1;
             }
+            placeRead = placeRead || !place.isEmpty();
             placeTail = TrailingBlanks(value);
             break;
         }
@@ -1126,13 +1136,21 @@ private:
         }
     }
 
+    bool belowFurtherPlaceLink() const
+    {
+        return placeLinkBelow && placeLinkBelow->anchorTag.isEmpty() && lv == placeLinkBelow->level;
+    }
+
     // The event holds one place link: a further one ("PLAC @P4@" and "_LOC @L7@") goes
     // back as read with the lines below it, naming the same record after the save.
     bool keepFurtherPlaceLink(const TGEDCOMLine &line)
     {
         const QStringView value = line.value.trimmed();
         const TEventXREF *x = ev->xrec();
-        if (!IsGEDCOMPointer(value) || !x || x->IDlocationLine == 0) return false;
+        // A place line after the one the event took is a further one, a link below a
+        // place name ("PLAC Kiel" with "_LOC @L1@") is that place's.
+        const bool linked = x && x->IDlocationLine != 0;
+        if (!IsGEDCOMPointer(value) || !(linked || (placeRead && line.tagCode == tagPLAC))) return false;
         TKeptLines &kept = ev->KeptLinesToFill();
         const QString tag = GEDCOMTagText(context, line.tag);
         kept.append(MakeKeptLine(context, 1, tag, value.toString()));
@@ -1274,6 +1292,7 @@ private:
     bool lds = false;
     bool ftwAttribute = false;
     TChurchBook churchBook;
+    bool placeRead = false; // a place line with a name or a link was taken
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     QString valueTail; // the same of the event line's value
     TNote *godparentNote = nullptr;

@@ -28,15 +28,6 @@
 #include <algorithm>
 #include <optional>
 
-int ChildStatusNumber(const QString &text)
-{
-    if (text.size() < 3) return 0;
-    bool ok = false;
-    const int n = QStringView(text).mid(2, text.size() - 3).toInt(&ok);
-    if (!ok) return 0;
-    return std::clamp(n, 0, 9);
-}
-
 namespace
 {
 
@@ -381,9 +372,9 @@ private:
             // The texts are those of the CSTA records read so far. Built ahead, those
             // the reading thread had when the build began: it takes the record only
             // if it has the same ones when it comes to it.
-            const int number = ChildStatusNumber(line.value.toString());
-            const QString &text = context.ChildStatusTexts[number];
-            if (context.feed) context.ahead.childStatusTexts.append({number, text});
+            const QByteArray id = XrefKey(line.value);
+            const QString text = context.ChildStatusTexts.value(id);
+            if (context.feed) context.ahead.childStatusTexts.append({id, text});
             // A status no CSTA record defined would be an empty note.
             if (!text.isEmpty()) {
                 childStatus(text);
@@ -454,13 +445,26 @@ private:
             family->MarriageStatus = msUnmarried;
             break;
         case tag_MARR:
-            if (v == u"N") family->MarriageStatus = msUnmarried;
+            if (v.trimmed() == u"N") {
+                family->MarriageStatus = msUnmarried;
+            } else if (v.trimmed() != u"Y") {
+                logUnknown(line);
+                return;
+            }
             break;
-        default: // _MSTAT, _STAT
-            family->MarriageStatus = marriageStatus(v);
-            // A line of no known status is none the save writes: the events still say it.
-            if (family->MarriageStatus == msUnknown) return;
+        default: { // _MSTAT, _STAT
+            const TMarriageStatus status = marriageStatus(v);
+            // A word the program does not know goes back as read (or as a note); the
+            // status the other lines give stays.
+            if (status == msUnknown && singleDigit(v, 0) < 0) {
+                logUnknown(line);
+                return;
+            }
+            family->MarriageStatus = status;
+            // A status unknown is none the save writes: the events still say it.
+            if (status == msUnknown) return;
             break;
+        }
         }
         statusLineRead = true;
     }

@@ -7,11 +7,6 @@ class TSource;
 enum TChildRelation : quint8;
 struct TGedReadContext;
 
-// The number of a CSTA id or value, an index of the read's ChildStatusTexts:
-// without its first two and its last character, 0 when that is no number, clamped
-// to 0..9 ("@C3@" gives 3).
-int ChildStatusNumber(const QString &text);
-
 // The child relation a word of _FREL or _MREL names (or a digit of the program's
 // own files); csUnknown for none.
 TChildRelation GEDCOMChildRelation(QStringView value);

@@ -986,9 +986,18 @@ private:
             person->SetLastName(value);
             break;
         }
-        case tag_MARNM:
-            person->NameAdd(namMarried, asName)->FMarriedNameLine = true;
+        case tag_MARNM: {
+            TName *married = person->NameAdd(namMarried, asName);
+            married->FMarriedNameLine = true;
+            if (depth == 1) {
+                // The lines below are the married name's, as below a NAME line: its
+                // parts, citations, notes and what goes back below it.
+                currentName = married;
+                assign(nameText, asName);
+                path[1] = tagNAME;
+            }
             break;
+        }
         case tag_AKAN:
             person->NameAdd(namWrittenVersion, asName);
             break;
@@ -1563,6 +1572,22 @@ private:
         KeepGEDCOMAttendeeLink(chr, line.value);
         context.AttendeeLinks = true;
         chr->xrec()->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
+        // The lines below the link are the christening's attendee's, as below a link
+        // in the christening: a note is the christening's, any other line goes back
+        // below the link (or becomes a note of the christening).
+        const int level = line.level;
+        const TGedReadContext::TUnknownBelow below{&chr->KeptLinesToFill(), level + 1, 2, u"_GODP"_qs,
+                                                   line.value.trimmed().toString()};
+        TGedReadContext::TUnknownBelowScope scope(context, &below);
+        for (;;) {
+            const TGEDCOMLine &next = ReadGEDCOMLine(context);
+            if (next.level <= level) break;
+            if (next.level == level + 1 && next.tagCode == tagNOTE)
+                ReadGEDCOMNote(context, chr);
+            else
+                WriteImportLog(2, msgUnknown(), next, context, chr, true);
+        }
+        PushBackGEDCOMLine(context);
     }
 
     // A godparent given by name only: a note of the christening that names the role, as

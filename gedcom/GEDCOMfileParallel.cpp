@@ -261,7 +261,7 @@ struct TGEDCOMLineSource::TState {
     // The child-status texts of the CSTA records the reading thread has read, as it
     // last told them, with its count of texts set then (see ChildStatusTextsSet).
     std::mutex statusMutex;
-    QString statusTexts[TGedReadContext::ChildStatusCount];
+    QHash<QByteArray, QString> statusTexts;
     std::atomic<int> statusTextsSet{0};
 
     // The reader's side; only its thread touches these.
@@ -600,7 +600,7 @@ struct TGEDCOMLineSource::TState {
         w.UnknownDataAnswer = unknownDataAnswer.load(std::memory_order_relaxed);
         if (statusTextsSet.load(std::memory_order_acquire) != w.ChildStatusTextsSet) {
             std::lock_guard lock(statusMutex);
-            std::copy(std::begin(statusTexts), std::end(statusTexts), std::begin(w.ChildStatusTexts));
+            w.ChildStatusTexts = statusTexts;
             w.ChildStatusTextsSet = statusTextsSet.load(std::memory_order_relaxed);
         }
         static_cast<TGedDeferred &>(w) = {};
@@ -899,8 +899,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
     if (context.ChildStatusTextsSet != s.statusTextsSet.load(std::memory_order_relaxed)) {
         std::lock_guard lock(s.statusMutex);
-        std::copy(std::begin(context.ChildStatusTexts), std::end(context.ChildStatusTexts),
-                  std::begin(s.statusTexts));
+        s.statusTexts = context.ChildStatusTexts;
         s.statusTextsSet.store(context.ChildStatusTextsSet, std::memory_order_release);
     }
     TChunk *c = s.chunk;
@@ -926,8 +925,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     TGedDeferred none;
     TGedDeferred &d = b.deferredAt >= 0 ? builds.deferred[size_t(b.deferredAt)] : none;
     // Read with child-status texts that the CSTA records read since have changed.
-    for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
-        if (context.ChildStatusTexts[number] != text) b.failed = true;
+    for (const auto &[id, text] : std::as_const(d.ahead.childStatusTexts))
+        if (context.ChildStatusTexts.value(id) != text) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;

@@ -14,6 +14,7 @@
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
@@ -194,13 +195,13 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
         // The model holds no more of the record than the text (its first line below)
         // that the children's links to it take: the record goes back as read, with
         // every line of it, or a status no link names would be lost.
-        const int number = ChildStatusNumber(line.value.toString());
+        const QByteArray id = XrefKey(line.value);
         TKeptLines record{{0, GEDCOMTagText(context, line.tag), line.value.toString()}};
         for (;;) {
             const TGEDCOMLine &below = ReadGEDCOMLine(context);
             if (below.level <= 0) break;
             if (record.size() == 1) {
-                context.ChildStatusTexts[number] = below.value.toString();
+                context.ChildStatusTexts.insert(id, below.value.toString());
                 ++context.ChildStatusTextsSet;
             }
             record.append(MakeKeptLine(context, below.level, GEDCOMTagText(context, below.tag),
@@ -678,8 +679,20 @@ void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts,
             kept.remove(i, end - i);
             break;
         }
-        kept.append(std::move(line));
-        kept.append(below);
+        // Before the further place lines the event's read kept: the event's own link
+        // came first, and stays first at the next read.
+        qsizetype at = kept.size();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const TKeptLine &further = kept.at(i);
+            if (further.level == 1 && !IsKeptAnchor(further) &&
+                (KeptLineTag(further) == u"PLAC" || KeptLineTag(further) == u"_LOC")) {
+                at = i;
+                break;
+            }
+        }
+        below.prepend(std::move(line));
+        kept.insert(at, below.size(), TKeptLine{});
+        std::move(below.begin(), below.end(), kept.begin() + at);
     }
     if (logs)
         logs->append({tag, value});

@@ -237,9 +237,9 @@ struct TGedDeferred {
         // The inline sources made, in order, without id: the reading thread numbers
         // them (see InlineSourceNumber) and enters their ids.
         QList<TSource *> inlineSources;
-        // The child-status texts the record's CSTA lines were read with (number,
-        // text): the record holds only if the reading thread has the same ones.
-        QList<std::pair<int, QString>> childStatusTexts;
+        // The child-status texts the record's CSTA lines were read with (id, text):
+        // the record holds only if the reading thread has the same ones.
+        QList<std::pair<QByteArray, QString>> childStatusTexts;
         // The stand-in of the note the EARL Y lines share (see EarliestAncestorNote),
         // owned; the person holding it; and where the first such line came: the records
         // made and the unknown-data notes waiting then.
@@ -439,10 +439,9 @@ struct TGedReadContext : TGedDeferred {
     int InlineSourceNumber = 1;
     // The note "Earliest Ancestor" that the EARL Y lines share, made at its first use.
     TNote *EarliestAncestorNote = nullptr;
-    // The child-status texts the file's CSTA records define (numbers 0 to 9), and
-    // how many times one was set (a worker's builder: the count of the texts it has).
-    static constexpr int ChildStatusCount = 10;
-    QString ChildStatusTexts[ChildStatusCount];
+    // The child-status texts the file's CSTA records define, by the records' id keys,
+    // and how many times one was set (a worker's builder: the count of the texts it has).
+    QHash<QByteArray, QString> ChildStatusTexts;
     int ChildStatusTextsSet = 0;
 
     // Buffers reused for every line.

@@ -87,7 +87,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     // its lines; the text itself is kept apart, so that a save writes it as it came and
     // the structure beside it (not the values once more as lines of the text).
     bool freeText = false;
-    QVarLengthArray<QString, 8> fromStructure; // lines the structure added to the postal lines
+    QVarLengthArray<qsizetype, 8> fromStructure; // the postal lines the structure added, by index
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
@@ -126,7 +126,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
                 address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
                 const qsizetype before = address->postal.size();
                 addPostalLine(address, value);
-                if (address->postal.size() > before) fromStructure.append(value);
+                if (address->postal.size() > before) fromStructure.append(before);
                 break;
             }
             addPostalLine(address, value,
@@ -163,9 +163,11 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     PushBackGEDCOMLine(context);
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
-        for (const QString &line : std::as_const(address->postal))
-            if (std::find(fromStructure.cbegin(), fromStructure.cend(), line) == fromStructure.cend())
-                address->structureText.append(line);
+        // By place, not by value: a line of the text may equal a part's value ("89" as
+        // a line and as the postal code).
+        for (qsizetype i = 0; i < address->postal.size(); ++i)
+            if (std::find(fromStructure.cbegin(), fromStructure.cend(), i) == fromStructure.cend())
+                address->structureText.append(address->postal.at(i));
     }
     return owned.release();
 }

@@ -1777,8 +1777,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                        return IsKeptAnchor(l) && KeptLineTag(l) == u"_LOC";
                    });
         };
+        // A further place link kept as read must not read as the event's own link when
+        // the event's place goes by its name alone: the event's link goes first.
+        const auto furtherLink = [](const TKeptLines *lines) {
+            return lines && std::any_of(lines->cbegin(), lines->cend(), [](const TKeptLine &l) {
+                       return l.level == 1 && !IsKeptAnchor(l) && IsGEDCOMPointer(l.value) &&
+                              (KeptLineTag(l) == u"PLAC" || KeptLineTag(l) == u"_LOC");
+                   });
+        };
         bool linked = event->place.name.isEmpty(); // the lines went below an empty place
-        if (!linked && e && (!e->empty || linesBelowLink(event->KeptLines()))) {
+        if (!linked && e &&
+            (!e->empty || linesBelowLink(event->KeptLines()) || furtherLink(event->KeptLines()))) {
             if (!e->empty) writeMap(out, sub + 1, *e);
             if (const QByteArray *id = placeId(e->place, options)) {
                 writePointer(out, sub + 1, u"_LOC ", *id);

@@ -72,10 +72,10 @@ protected:
 
 TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
 {
-    context.ChildStatusTexts[1] = QStringLiteral("Adoptiert");
-    context.ChildStatusTexts[2] = QStringLiteral("pflegekind");
-    context.ChildStatusTexts[3] = QStringLiteral("totgeboren");
-    context.ChildStatusTexts[4] = QStringLiteral("Zwilling");
+    context.ChildStatusTexts.insert("C1", QStringLiteral("Adoptiert"));
+    context.ChildStatusTexts.insert("C2", QStringLiteral("pflegekind"));
+    context.ChildStatusTexts.insert("C3", QStringLiteral("totgeboren"));
+    context.ChildStatusTexts.insert("C4", QStringLiteral("Zwilling"));
     readFixture(QStringLiteral("fam-partners.ged"));
 
     const TFamily *f1 = family("F1");
@@ -135,9 +135,11 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
 TEST_F(FamilyReaderTest, MarriageStatusWordsAndDigits)
 {
     readFixture(QStringLiteral("fam-status.ged"));
+    // A word or code of no known status (F2, F7, F8) is logged and kept, and leaves the
+    // status other lines give (F8's UMAR).
     const TMarriageStatus expected[] = {
         msDivorced,  msUnknown,   msMarried,  msUnmarried, msUnmarried, // F1-F5
-        msUnsecured, msUnknown,   msUnknown,  msUnmarried, msDivorced,  // F6-F10
+        msUnsecured, msUnknown,   msUnmarried, msUnmarried, msDivorced, // F6-F10
         msUnknown,   msMarried,   msDivorced, msUnmarried, msUnknown,   // F11-F15
         msUnmarried, msUnmarried, msUnknown,  msDivorced,               // F16-F19
     };
@@ -148,7 +150,10 @@ TEST_F(FamilyReaderTest, MarriageStatusWordsAndDigits)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->MarriageStatus, expected[i]);
     }
-    EXPECT_EQ(logLines(), QStringList({"Line #24:FAM Tag unknown: _VWMAST 3",
+    EXPECT_EQ(logLines(), QStringList({"Line #5:FAM Tag unknown: _MSTAT married",
+                                       "Line #15:FAM Tag unknown: _MSTAT 5",
+                                       "Line #18:FAM Tag unknown: _MSTAT Unknown",
+                                       "Line #24:FAM Tag unknown: _VWMAST 3",
                                        "Line #32:FAM UTYP value unknown: UTYP 9"}));
 }
 

@@ -200,11 +200,17 @@ const QList<TRewrite> &firstSaveRewrites()
              return v.path == u"INDI.ASSO.RELA" && words.contains(v.value);
          }},
         // Other programs' marriage states, in words or as their codes, are the
-        // family's status.
+        // family's status; words of no known state stand in the save.
         {"another program's marriage state as the family's status",
          [](const TInputValue &v) {
-             static const QRegularExpression status(u"^FAM\\.(_MSTAT|_STAT|_VWMAST|UTYP|_MARR)$"_qs);
-             return status.match(v.path).hasMatch();
+             static const QRegularExpression codes(u"^FAM\\.(_VWMAST|UTYP|_MARR)$"_qs);
+             static const QRegularExpression words(u"^FAM\\.(_MSTAT|_STAT)$"_qs);
+             static const QStringList known = {
+                 u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"verheiratet (2)"_qs, u"married"_qs,
+                 u"unmarried"_qs, u"befreundet (3)"_qs, u"in eheähnlicher gemeinschaft (1)"_qs,
+                 u"not married"_qs, u"never married"_qs, u"divorced"_qs, u"uncertain"_qs};
+             return codes.match(v.path).hasMatch() ||
+                    (words.match(v.path).hasMatch() && known.contains(v.value));
          }},
         // A marriage said not to have been, or a divorce said not to have been, is the
         // family's status.
@@ -421,6 +427,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 NAME Ann /X/\n2 _MARNM Y",
          1,
          {u"2 _MARNM Smith"_qs, u"1 NAME Mary /Brown/"_qs, u"2 GIVN Mary"_qs, u"2 SURN Brown"_qs}},
+        {"married names with name parts, citations, notes and dates below them",
+         "0 @I1@ INDI\n1 NAME Mary /Jones/\n1 _MARNM Mary /Weber/\n2 GIVN Mary\n2 SURN Weber\n"
+         "2 NPFX Mrs\n2 SOUR @S1@\n3 PAGE 4\n2 NOTE Second marriage\n2 DATE 1930\n0 @S1@ SOUR\n1 TITL T",
+         1,
+         {u"1 NAME Mrs Mary /Weber/"_qs, u"2 NPFX Mrs"_qs, u"2 TYPE married"_qs, u"2 DATE 1930"_qs,
+          u"3 PAGE 4"_qs, u"2 NOTE @N1@"_qs},
+         {u"DATE 1930"_qs}},
         {"media types and file names as link values",
          "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE photos/anna.jpg\n1 OBJE\n2 FILE b.jpg\n3 FORM jpg\n"
          "4 TYPE photo\n0 @M1@ OBJE\n1 FILE c.png\n2 FORM png\n3 TYPE tombstone",
@@ -481,6 +494,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Paris\n2 CONT 1 Rue X\n2 CONT PARIS",
          0,
          {u"2 CONT PARIS"_qs}},
+        {"address lines equal to a part of the address",
+         "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Ulm\n2 POST 89\n2 CONT 89\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 FAMS @F1@\n1 RESI\n2 ADDR Kiel\n3 CITY Hafen\n3 CONT hafen\n3 CONT Kiel\n0 @F1@ FAM\n"
+         "1 HUSB @I1@\n1 MARR\n2 ADDR Rom\n3 CTRY Italia\n3 CONT ITALIA",
+         1,
+         {u"2 CONT 89"_qs, u"2 POST 89"_qs, u"3 CONT hafen"_qs, u"3 CONT Kiel"_qs, u"3 CONT ITALIA"_qs}},
         {"lines without a level below unknown lines",
          "0 @I1@ INDI\n1 NAME C /D/\n1 _XYZ\n2 _ABC v\nQQ junk\n3 PLAC x",
          1,
@@ -532,6 +551,16 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          2,
          {u"2 PLAC @P4@"_qs, u"2 _LOC @L7@"_qs, u"2 _LOC @L9@"_qs, u"2 PLAC @I2@"_qs},
          {u"further place link kept as read _LOC @L7@"_qs, u"place link kept as read _LOC @L9@"_qs}},
+        {"further places of events, by name and by link, with lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Berlin\n2 PLAC Potsdam\n3 MAP\n"
+         "4 LATI N52.4\n1 DEAT\n2 PLAC @P1@\n2 _LOC @P2@\n3 NOTE Other town\n3 MAP\n4 LATI N5\n"
+         "1 BURI\n2 PLAC Kiel\n2 PLAC @P2@\n3 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Rom\n"
+         "3 _LOC @P1@\n2 PLAC Pisa\n2 _LOC @P2@\n0 @P1@ _LOC\n1 NAME Kiel\n0 @P2@ _LOC\n1 NAME Ulm",
+         1,
+         {u"2 PLAC Potsdam"_qs, u"4 LATI N52.4"_qs, u"2 _LOC @L2@"_qs, u"3 NOTE Other town"_qs,
+          u"4 LATI N5"_qs, u"2 PLAC @L2@"_qs, u"3 _X y"_qs, u"2 PLAC Pisa"_qs},
+         {u"further place of the event: PLAC Potsdam"_qs, u"further place link kept as read _LOC @P2@"_qs,
+          u"further place link kept as read PLAC @P2@"_qs, u"further place of the event: PLAC Pisa"_qs}},
         {"a child linked twice, the repeat with relations of its own",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL B\n1 CHIL @I1@\n2 _MREL B\n"
          "2 _FREL Natural\n2 PEDI adopted",
@@ -562,6 +591,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          2,
          {u"3 DATE 1901"_qs, u"3 RELA Witness"_qs},
          {u"CAUS c"_qs}},
+        {"lines below a person's godparent links",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 NOTE The aunt\n2 _X z\n2 RELA Godmother\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs, u"3 _X z"_qs, u"3 RELA Godmother"_qs},
+         {u"_X z"_qs, u"RELA Godmother"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",
@@ -688,6 +723,23 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"0 @C1@ CSTA"_qs, u"1 NAME Pflegekind"_qs, u"1 _X y"_qs, u"0 @C2@ CSTA"_qs,
           u"1 NAME Unused status"_qs, u"2 _FREL FOSTER"_qs}},
+        {"child status records of ids that are no small number",
+         "0 @C12@ CSTA\n1 NAME Zwilling\n0 @C9@ CSTA\n1 NAME totgeboren\n0 @CS3@ CSTA\n1 NAME Adoptiert\n"
+         "0 @C01@ CSTA\n1 NAME Findelkind\n0 @C1@ CSTA\n1 NAME Pflegekind\n0 @F1@ FAM\n1 CHIL @I1@\n"
+         "2 CSTA @C12@\n1 CHIL @I2@\n2 CSTA @C9@\n1 CHIL @I3@\n2 CSTA @CS3@\n2 CSTA @C01@\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n"
+         "0 @I3@ INDI\n1 NAME D /B/\n1 FAMC @F1@",
+         3,
+         {u"0 @N1@ NOTE Zwilling"_qs, u"0 @N2@ NOTE totgeboren"_qs, u"0 @N3@ NOTE Findelkind"_qs,
+          u"2 _FREL ADOPTED"_qs}},
+        {"marriage states in words the program does not know",
+         "0 @F1@ FAM\n1 _STAT Verlobt\n2 DATE 1900\n1 _MSTAT separated\n0 @F2@ FAM\n1 UMAR\n"
+         "1 _STAT Getrennt\n0 @F3@ FAM\n1 _MARR maybe\n0 @F4@ FAM\n1 DIV Y\n1 _MSTAT 7",
+         0,
+         {u"1 _STAT Verlobt"_qs, u"2 DATE 1900"_qs, u"1 _MSTAT separated"_qs, u"1 _STAT NOT MARRIED"_qs,
+          u"1 _STAT Getrennt"_qs, u"1 _MARR maybe"_qs, u"1 DIV Y"_qs, u"1 _MSTAT 7"_qs},
+         {u"_STAT Verlobt"_qs, u"_MSTAT separated"_qs, u"_STAT Getrennt"_qs, u"_MARR maybe"_qs,
+          u"_MSTAT 7"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

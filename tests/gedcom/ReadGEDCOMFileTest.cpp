@@ -170,12 +170,12 @@ TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
 
 TEST_F(ReadFileTest, ChildStatesBelongToTheFileThatDefinesThem)
 {
-    // "@C12@" is status 9; a status without text is logged as an unknown line.
-    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C9@\n0 @I1@ INDI\n";
+    // A status without text is logged as an unknown line.
+    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C12@\n0 @I1@ INDI\n";
     ASSERT_TRUE(read(write("0 @C12@ CSTA\n1 NAME Pflegekind\n" + family + "0 TRLR\n")));
     EXPECT_EQ(log(), QStringList());
     ASSERT_TRUE(read(write(family + "0 TRLR\n", u"plain.ged"_qs)));
-    EXPECT_EQ(log(), QStringList{u"Line #3:FAM Tag unknown: CSTA @C9@"_qs});
+    EXPECT_EQ(log(), QStringList{u"Line #3:FAM Tag unknown: CSTA @C12@"_qs});
 }
 
 TEST_F(ReadFileTest, CstaReadsOnlyItsOwnLines)

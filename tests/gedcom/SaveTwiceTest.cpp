@@ -720,8 +720,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // One without either gets a christening for its godparent.
              EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs, u"2 _ASSO @I1@"_qs}));
              EXPECT_EQ(notes(out, "Godfather/Godmother: Karl Roth (Godfather)"), 1);
-             // A role below a godparent's link, which the attendee does not hold.
-             EXPECT_EQ(notes(out, "RELA Godmother"), 1);
+             // A role below a godparent's link, which the attendee does not hold, stays
+             // below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 RELA Godmother"_qs, u"2 _ASSO @I3@"_qs}));
          }},
         {"citations below notes of names, sources, repositories and citations",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n1 FAMS @F1@\n"
@@ -913,9 +915,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 _WTN @I2@\n3 DATE 1904\n3 RELA W\n4 CAUS c\n2 _SHAR @I2@\n3 RELA V",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"3 RELA GODPARENT"_qs, u"3 DATE 1901"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 DATE 1902"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA W"_qs,
                                             u"3 DATE 1904"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA V"_qs}));
-             for (const char *text : {"DATE 1900", "AGE 3", "_GODP.DATE 1902", "DATE 1903", "CAUS c"})
+             for (const char *text : {"DATE 1900", "AGE 3", "DATE 1903", "CAUS c"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
@@ -1378,6 +1382,34 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Bremen"_qs, u"1 POST 28195"_qs,
                                             u"1 NAME Kiel"_qs, u"1 POST 24103"_qs}));
+         }},
+        {"further places of events, with lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 PLAC Berlin\n2 PLAC Potsdam\n3 MAP\n"
+         "4 LATI N52.4\n1 DEAT\n2 PLAC @P1@\n2 _LOC @P2@\n3 NOTE @N1@\n3 MAP\n4 LATI N5\n"
+         "1 BURI\n2 PLAC Kiel\n2 PLAC @P2@\n3 SOUR @S1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n"
+         "2 PLAC Rom\n3 _LOC @P1@\n2 PLAC Pisa\n2 _LOC @P2@\n0 @P1@ _LOC\n1 NAME Kiel\n"
+         "0 @P2@ _LOC\n1 NAME Ulm\n0 @N1@ NOTE Other town\n0 @S1@ SOUR\n1 TITL Book",
+         [](const QStringList &out) {
+             // What stands below a link the event does not take stays below it.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Berlin"_qs, u"2 PLAC Potsdam"_qs, u"3 MAP"_qs,
+                                            u"4 LATI N52.4"_qs, u"1 DEAT"_qs, u"2 PLAC Kiel"_qs,
+                                            u"2 _LOC @L2@"_qs, u"3 NOTE @N1@"_qs, u"3 MAP"_qs,
+                                            u"4 LATI N5"_qs, u"1 BURI"_qs, u"2 PLAC Kiel"_qs,
+                                            u"2 PLAC @L2@"_qs, u"3 SOUR @S1@"_qs, u"1 MARR"_qs,
+                                            u"2 PLAC Rom"_qs, u"2 _LOC @L1@"_qs, u"2 PLAC Pisa"_qs,
+                                            u"2 _LOC @L2@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @L1@ _LOC"_qs, {u"1 NAME Kiel"_qs}));
+             EXPECT_EQ(count(out, "1 MAP"), 0);
+         }},
+        {"child status records of ids that are no small number, after and before their links",
+         "0 @C12@ CSTA\n1 NAME Zwilling\n0 @C9@ CSTA\n1 NAME totgeboren\n0 @F1@ FAM\n"
+         "1 CHIL @I1@\n2 CSTA @C12@\n1 CHIL @I2@\n2 CSTA @C9@\n2 CSTA @C10@\n0 @I1@ INDI\n"
+         "1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n0 @C10@ CSTA\n"
+         "1 NAME Later",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "Zwilling"), 1);
+             EXPECT_EQ(notes(out, "totgeboren"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I2@"_qs, u"2 CSTA @C10@"_qs}));
          }},
         {"unknown data below a citation of an empty note that goes, before a note record",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 NOTE @N1@\n1 CONT\n2 SOUR @S1@\n3 _APID 1\n"
