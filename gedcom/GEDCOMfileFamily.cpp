@@ -377,9 +377,11 @@ private:
             if (context.feed) context.ahead.childStatusTexts.append({id, text});
             // A status no CSTA record defined would be an empty note.
             if (!text.isEmpty()) {
+                if (!context.feed) context.ChildStatusesUsed |= quint16(1u << number);
                 childStatus(text);
                 child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});
             } else {
+                if (!context.feed) context.ChildStatusesMissed |= quint16(1u << number);
                 logUnknown(line);
             }
             break;
@@ -726,31 +728,43 @@ private:
         TEvent *ev = ReadGEDCOMEvent(context, family, ahead);
         ev->entrynum = family->EventCount();
         std::optional<TMarriageStatus> status;
-        if (ev->code == evMARR && ev->eventtype == u"Y") {
-            status = msMarried;
-        } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
-            // The status wins over a "Y" on the line ("1 MARR Y" with "2 TYPE NOT MARRIED"),
-            // which the save would otherwise write again, making the family married.
-            status = msUnmarried;
-            notHappened(ev);
-        } else if (ev->code == evDIV && ev->eventtype == u"N") {
-            status = msMarried;
-            notHappened(ev);
-            // A kept event of this kind must not make the family divorced on resolution.
-            x->notDivorced = true;
-        } else if (ev->code == evDIV && ev->eventtype == u"Y") {
-            status = msDivorced;
-            x->notDivorced = false;
-        } else if (ev->code == evDIV) {
-            x->notDivorced = false;
-        }
-        if (status) {
+        // A value the status type moved aside can be a status word too ("2 TYPE NOT
+        // MARRIED" before "2 TYPE Y"): it becomes the type, which the save writes and the
+        // next read takes as the status, so it is taken as that here already.
+        for (bool again = true; again;) {
+            const std::optional<TMarriageStatus> before = status;
+            if (ev->code == evMARR && ev->eventtype == u"Y") {
+                status = msMarried;
+            } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
+                // The status wins over a "Y" on the line ("1 MARR Y" with "2 TYPE NOT
+                // MARRIED"), which the save would otherwise write again, making the family
+                // married.
+                status = msUnmarried;
+                notHappened(ev);
+            } else if (ev->code == evDIV && ev->eventtype == u"N") {
+                status = msMarried;
+                notHappened(ev);
+                // A kept event of this kind must not make the family divorced on resolution.
+                x->notDivorced = true;
+            } else if (ev->code == evDIV && ev->eventtype == u"Y") {
+                status = msDivorced;
+                x->notDivorced = false;
+            } else {
+                if (ev->code == evDIV && !status) x->notDivorced = false;
+                break;
+            }
+            if (before)
+                WriteImportLog(1, QStringLiteral("two marriage statuses of one event, the first taken:"),
+                               u"TYPE", ev->eventtype, context, nullptr, false);
             // What else the file gives with such a line (a date, notes, citations) stays.
             // A value the status type moved aside ("1 MARR civil" with "2 TYPE NOT
             // MARRIED") is the type again, as the line the save writes reads back.
             ev->eventtype = ev->detail();
             ev->SetDetail({});
             ChopTrailingBlanks(ev->eventtype);
+            again = !ev->eventtype.isEmpty();
+        }
+        if (status) {
             // An event made ahead (for a witness line before it) stays.
             const bool stays = ahead || carriesData(ev) || HoldsUnknownData(context, ev);
             // An event that stays says the status only where no status line (as a save

@@ -931,6 +931,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         discardBuilt(builds, b);
         return false;
     }
+    for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
+        (text.isEmpty() ? context.ChildStatusesMissed : context.ChildStatusesUsed) |= quint16(1u << number);
 
     TFamTree &tree = *context.tree;
     // The file's line numbers of the record's lines from its first line (1 in the build).

@@ -132,13 +132,20 @@ bool endsWith(QStringView text, QStringView tail)
     return text.size() > tail.size() && text.endsWith(tail);
 }
 
-// One level-0 record by its tag.
+// One level-0 record by its tag; firstRecord: whether it is the file's first.
 void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenSubmitter,
-                    bool &endOfRecords)
+                    bool &endOfRecords, bool firstRecord)
 {
     const TGEDCOMLine &line = context.line;
     switch (line.tagCode) {
     case tagHEAD:
+        // A header further down (files joined into one) would change how the records
+        // after it read, and records built ahead read by the first header alone.
+        if (!firstRecord) {
+            logSafely(context, 2, QStringLiteral("a header after the file's first record, skipped:"),
+                      lineTag(context), line.value.toString(), true);
+            return;
+        }
         ReadGEDCOMHeader(context, mergeSource);
         return;
     case tagTRLR:
@@ -208,7 +215,7 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
                                        below.value.toString()));
         }
         PushBackGEDCOMLine(context);
-        if (context.tree) context.tree->KeptRecords.append(std::move(record));
+        context.ChildStatusRecords.append({bool(context.ChildStatusesMissed & (1u << number)), std::move(record)});
         return;
     }
     default:
@@ -227,6 +234,29 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
     }
     logSafely(context, 2, QStringLiteral("unknown level 0 record:"), lineTag(context),
               line.value.toString(), true);
+}
+
+// The CSTA records go back before the families, where a read takes them, unless a
+// link named the number before the record came and stays as read (it became no note):
+// read again, it would then take the status it did not take. Those go back last, and
+// with them the records after them that no link took a text of, in the order read.
+void PlaceChildStatusRecords(TGedReadContext &context)
+{
+    if (!context.tree) return;
+    TFamTree &tree = *context.tree;
+    const bool linesKept = context.UnknownDataAnswer != 1;
+    bool last = false;
+    for (auto &[missed, record] : context.ChildStatusRecords) {
+        const int number = ChildStatusNumber(record.first().value);
+        last = (missed && linesKept) || (last && !(context.ChildStatusesUsed & (1u << number)));
+        if (last) {
+            tree.KeptRecords.append(std::move(record));
+        } else {
+            for (TKeptLine &l : record)
+                tree.KeptRecords.insert(tree.KeptRecordsFirst++, std::move(l));
+        }
+    }
+    context.ChildStatusRecords.clear();
 }
 
 // Hands every citation found under a NOTE record to the persons, families and
@@ -434,7 +464,7 @@ struct TLinkShare {
     TLinking linking;
     // Links to family members, by the thread that makes them (memberOwner).
     std::vector<std::vector<TFamily::TMemberLink>> members;
-    std::vector<TFamily::TMemberLink> marriedNames;
+    std::vector<TFamily::TMemberLink> serialLinks; // married names and notes that go: on one thread, last
     // Persons whose families are yet to learn of them (XREFpostfamilyOwn).
     std::vector<TIndividual *> later;
     std::vector<TLinkDeferred> deferred;
@@ -848,8 +878,8 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             fam->XRefOwn(links, share.linking);
             keepUntakenMarriedName(fam);
             for (const TFamily::TMemberLink &link : links) {
-                if (link.kind == TFamily::TMemberLink::MarriedName)
-                    share.marriedNames.push_back(link);
+                if (link.kind == TFamily::TMemberLink::MarriedName || !link.person)
+                    share.serialLinks.push_back(link);
                 else
                     share.members[memberOwner(link.person, owners)].push_back(link);
             }
@@ -863,7 +893,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
                     TFamily::MakeMemberLink(link);
     });
     for (const TLinkShare &share : families)
-        for (const TFamily::TMemberLink &link : share.marriedNames)
+        for (const TFamily::TMemberLink &link : share.serialLinks)
             TFamily::MakeMemberLink(link);
     families.clear();
     if (linksToNothing) linksToNothing->Keep(context);
@@ -1120,7 +1150,7 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
                 first = false;
                 continue;
             }
-            dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
+            dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords, first);
             if (first && afterFirst) afterFirst();
             first = false;
         } catch (const std::exception &e) {
@@ -1348,6 +1378,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
     SettleUnknownDataQuestion(context, workers + 1);
+    PlaceChildStatusRecords(context);
     shape.UnknownDataToNotes = context.UnknownDataAnswer == 1 && context.UnknownDataNotes > 0;
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);

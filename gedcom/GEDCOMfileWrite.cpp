@@ -663,11 +663,13 @@ void writeFileLines(TGEDCOMOutput &out, TFamTree &tree, const QString &fileName,
         out.WriteStreamByte(0xBF);
     }
     writeHeader(out, records, tree, fileName);
+    // Records of other programs that nothing here holds go back into a save of the
+    // whole tree; a selection cannot tell what they belong to. Child statuses come
+    // before the families, where a read takes them.
+    if (options.WholeTree) records.WriteKeptRecords(true);
     out.Flush();
     writeRecords(out, records, tree, options, progress);
-    // Records of other programs that nothing here holds go back into a save of the
-    // whole tree; a selection cannot tell what they belong to.
-    if (options.WholeTree) records.WriteKeptRecords();
+    if (options.WholeTree) records.WriteKeptRecords(false);
     out.WriteGEDCOMLine(0, u"TRLR");
     out.End();
 }

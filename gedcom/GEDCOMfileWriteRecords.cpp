@@ -445,9 +445,14 @@ void TGEDCOMRecordWriter::WriteKeptLines(int level, const TKeptLines *lines)
     if (lines) writeKept(level, level - 1, *lines, 0, lines->size(), false);
 }
 
-void TGEDCOMRecordWriter::WriteKeptRecords()
+void TGEDCOMRecordWriter::WriteKeptRecords(bool first)
 {
-    writeKept(1, 0, tree.KeptRecords, 0, tree.KeptRecords.size(), true);
+    const TKeptLines &lines = tree.KeptRecords;
+    const qsizetype split = std::clamp<qsizetype>(tree.KeptRecordsFirst, 0, lines.size());
+    if (first)
+        writeKept(1, 0, lines, 0, split, true);
+    else
+        writeKept(1, 0, lines, split, lines.size(), true);
 }
 
 bool TGEDCOMRecordWriter::WriteSubmitterAsRead(const TSubmitter *submitter)

@@ -94,8 +94,9 @@ public:
     // one that names no written record is left out with the lines below it. The kept
     // records keep their ids.
     void WriteKeptLines(int level, const QList<struct TKeptLine> *lines);
-    // The tree's kept records, with their levels as read.
-    void WriteKeptRecords();
+    // The tree's kept records, with their levels as read: those a save writes first
+    // (KeptRecordsFirst) or the others.
+    void WriteKeptRecords(bool first);
     // The lines of the file's submitter record as read, below its record line, while
     // the submitter still holds what was read from them; false when there are none.
     bool WriteSubmitterAsRead(const class TSubmitter *submitter);

@@ -296,7 +296,10 @@ void TFamily::MakeMemberLink(const TMemberLink &link)
         link.person->LinkParentFamily(link.family);
         break;
     case TMemberLink::ChildNote:
-        link.person->AddNote(link.note);
+        if (link.person)
+            link.person->AddNote(link.note);
+        else
+            delete link.note;
         break;
     case TMemberLink::MarriedName:
         if (link.family->xrec)
@@ -330,7 +333,13 @@ template <class Members> void TFamily::xrefWith(Members &&members, TLinking *lin
     if (xrec->HASHchildren) {
         for (const TFamilyChildXref *link : std::as_const(*xrec->HASHchildren)) {
             TIndividual *child = ResolvedRecord<TIndividual>(link->hashchild);
-            if (!child) continue;
+            if (!child) {
+                // A link to nothing goes back as read, its status line below it: a note
+                // of that status would stand alone in the save and come again at every read.
+                if (link->shortnote && link->hashchild && !link->hashchild->ptr())
+                    members(TMemberLink{TMemberLink::ChildNote, nullptr, this, link->shortnote});
+                continue;
+            }
             Children->Add(child, link->frel, link->mrel);
             members(TMemberLink{TMemberLink::Parents, child, this});
             if (link->shortnote)

@@ -347,6 +347,9 @@ public:
     // Lines of the read file that nothing of the model holds and that belong to no
     // record: whole level-0 records, and lines of the header a save does not make.
     TKeptLines KeptRecords;
+    // How many lines at the front of KeptRecords a save writes before the families:
+    // child statuses, which a read takes only from records before the links naming them.
+    qsizetype KeptRecordsFirst = 0;
     TKeptLines KeptHeaderLines;
     // The ids ("@F98@") that kept lines link to without a record of the model behind
     // them: a save gives none of its records such an id, so the links still name

@@ -118,7 +118,7 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         while (end < lines.size() && levelOf(lines[end]) > level) ++end;
         return end;
     };
-    switch (rng() % 28) {
+    switch (rng() % 33) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -448,6 +448,76 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
             }
         if (!found) lines.insert(1, QByteArray("1 CHAR ") + set);
         what = "character set " + std::string(set);
+        break;
+    }
+    case 28: { // a record of a kind other programs write, before a record line
+        static const char *records[] = {
+            "0 @L7@ _LOC\n1 NAME Kiel\n2 DATE 1900", "0 @E1@ _EVDEF Mill\n1 TYPE x", "0 @P1@ _PLAC Town\n1 MAP",
+            "0 _PLAC_DEFN Town\n1 ABBR T", "0 @G1@ _GROUP Friends\n1 INDI @I1@", "0 _PUBLISH\n1 CONT x",
+            "0 @T7@ _TODO\n1 DESC d\n2 CONC e", "0 @C1@ _CITE\n1 SOUR @S1@\n2 PAGE 3", "0 @N7@ _NOTE x\n1 CONC y",
+            "0 @A1@ SUBN\n1 SUBM @U1@", "0 @X1@ CSTA\n1 NAME Adopted", "0 @I7@ _WITN\n1 NAME W /X/",
+            "0 EVEN\n1 DATE 1900", "0 @H1@ HEAD\n1 SOUR X"};
+        QList<qsizetype> starts;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            if (levelOf(lines[k]) == 0) starts << k;
+        if (starts.isEmpty()) return {text, "no record line"};
+        const qsizetype to = starts[pick(starts.size())];
+        const QByteArray record = records[rng() % std::size(records)];
+        const QList<QByteArray> add = record.split('\n');
+        for (qsizetype k = 0; k < add.size(); ++k) lines.insert(to + k, add[k]);
+        what = "record " + QByteArray(record).replace('\n', " | ").toStdString() + " before line " +
+               std::to_string(to + 1);
+        break;
+    }
+    case 29: { // one pointer of the line given an odd id
+        static const char *ids[] = {"@I-1@", "@i1@", "@1@", "@I1@@", "@#DX@", "@ I1@", "@I1 @", "@X:1@",
+                                    "@\xC3\x9C" "1@", "@@", "@I1@ @I2@", "@N1@", "@F1@", "@S1@", "@I\t1@"};
+        const qsizetype open = lines[i].indexOf('@');
+        const qsizetype close = open >= 0 ? lines[i].indexOf('@', open + 1) : -1;
+        if (close <= open) return {text, "no pointer at " + at};
+        const char *id = ids[rng() % std::size(ids)];
+        lines[i].replace(open, close - open + 1, id);
+        what = "pointer " + std::string(id) + " at " + at;
+        break;
+    }
+    case 30: { // a record split by a stray record line inside it
+        static const char *starts[] = {"0", "0 ", "0 @X9@", "0 CONT more", "0 NOTE stray", "0 _X y",
+                                       "0 @N9@ NOTE text", "0 DATE 1900", "0 @I1@ INDI", "0 PLAC Town"};
+        if (levelOf(lines[i]) < 1) return {text, "unchanged " + at};
+        const char *s = starts[rng() % std::size(starts)];
+        lines.insert(i, s);
+        what = "line \"" + std::string(s) + "\" before " + at;
+        break;
+    }
+    case 31: { // a line with the lines below it given again with another value
+        const int level = levelOf(lines[i]);
+        if (level < 1 || blank < 0) return {text, "unchanged " + at};
+        const qsizetype end = subtreeEnd(i);
+        QList<QByteArray> again = lines.mid(i, end - i);
+        const bool cr = again[0].endsWith('\r');
+        if (cr) again[0].chop(1);
+        const qsizetype valueAt = again[0].indexOf(' ', blank + 1);
+        static const char *values[] = {"", "other", "F", "1901", "@I2@", "Y"};
+        const QByteArray v = values[rng() % std::size(values)];
+        again[0] = (valueAt < 0 ? again[0] : again[0].left(valueAt)) + (v.isEmpty() ? "" : " " + v) +
+                   (cr ? "\r" : "");
+        for (qsizetype k = 0; k < again.size(); ++k) lines.insert(end + k, again[k]);
+        what = "repeated " + at + " and " + std::to_string(again.size() - 1) + " lines below it with value \"" +
+               v.toStdString() + "\"";
+        break;
+    }
+    case 32: { // a character cut in pieces by several CONC lines, or an ANSEL mark cut from its letter
+        static const char *texts[] = {"\xF0\x9F\x8C\xB3", "\xE6\x9D\xB1", "\xC3\xBC", "\xE8u", "\xE2\xE8" "a"};
+        const QByteArray t = texts[rng() % std::size(texts)];
+        const int level = levelOf(lines[i]);
+        if (level < 0 || blank < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        const QByteArray eol = cr ? "\r" : "";
+        lines[i] += (lines[i].count(' ') < 2 ? " x" : "") + t.left(1) + eol;
+        for (qsizetype k = 1; k < t.size(); ++k)
+            lines.insert(i + k, QByteArray::number(level + 1) + " CONC " + t.mid(k, 1) + (k + 1 == t.size() ? "z" : "") + eol);
+        what = "character " + t.toHex().toStdString() + " cut at each byte by CONC after " + at;
         break;
     }
     default: { // the tag of another line of the file

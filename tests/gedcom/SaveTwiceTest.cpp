@@ -1420,6 +1420,36 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 SOUR @S1@"_qs, u"2 _APID 2"_qs}));
              EXPECT_EQ(notes(out, "Text"), 1);
          }},
+        {"a header again further down, as where two files were joined",
+         "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR UTF-8\n" +
+             QByteArray("0 @I1@ INDI\n1 NAME A /B/\n").repeated(8) +
+             "0 @H1@ HEAD\n1 SOUR X\n2 VERS 1\n0 @N1@ NOTE Eine lange Zei\n1 CONT le ohne Umbruch\n"
+             "1 CONC .\n0 @I2@ INDI\n1 NAME C /D/\n1 NOTE @N1@\n" +
+             QByteArray("0 @I3@ INDI\n1 NAME E /F/\n").repeated(8),
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "0 HEAD"), 1);
+             EXPECT_EQ(notes(out, "Eine lange Zeile ohne Umbruch."), 1);
+         }},
+        {"marriage and divorce lines whose value or types give two statuses",
+         "0 @F1@ FAM\n1 MARR\n2 TYPE NOT MARRIED\n2 TYPE Y\n0 @F2@ FAM\n1 MARR NOT MARRIED\n"
+         "2 TYPE Y\n2 DATE 1901\n0 @F3@ FAM\n1 DIV\n2 TYPE N\n2 TYPE Y\n2 DATE 1900\n"
+         "0 @F4@ FAM\n1 DIV Y\n2 TYPE N\n0 @F5@ FAM\n1 MARR civil\n2 TYPE Y\n2 TYPE NOT MARRIED",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs, u"2 DATE 1901"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 DATE 1900"_qs}));
+         }},
+        {"child status records before and after the families whose links name them",
+         "0 @C1@ CSTA\n1 NAME Im Heim\n0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C1@\n1 CHIL @I9@\n"
+         "2 CSTA @C1@\n1 CHIL @I2@\n2 CSTA @C2@\n1 CHIL @I8@\n2 CSTA @C2@\n0 @I1@ INDI\n"
+         "1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /B/\n0 @C2@ CSTA\n1 NAME Bei Paten",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "Im Heim"), 1);
+             EXPECT_EQ(notes(out, "Bei Paten"), 0);
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @C1@ CSTA"_qs, u"0 @F1@ FAM"_qs, u"1 CHIL @I9@"_qs,
+                                            u"2 CSTA @C1@"_qs, u"0 @C2@ CSTA"_qs}));
+             EXPECT_EQ(count(out, "2 CSTA @C2@"), 2);
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
