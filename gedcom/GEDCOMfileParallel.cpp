@@ -673,11 +673,13 @@ struct TGEDCOMLineSource::TState {
         b.logAt = out.log.size();
         b.logSize = w.ahead.log.size();
         out.log.append(w.ahead.log);
-        w.ahead.log.clear();
+        std::string log = std::move(w.ahead.log);
+        log.clear();
         if (!w.Empty()) {
             b.deferredAt = qint32(out.deferred.size());
             out.deferred.push_back(std::move(static_cast<TGedDeferred &>(w)));
         }
+        w.ahead.log = std::move(log);
         if (b.failed) {
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
