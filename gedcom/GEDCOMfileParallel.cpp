@@ -119,7 +119,13 @@ struct TBuiltRecord {
     size_t logAt = 0, logSize = 0; // its log lines in TBuilds::log (AppendAheadLogLine)
     // The media objects made, each with the prefix of its id (see NextInlineObjectId);
     // the object of a media record built keeps the id it was read with (no prefix).
-    std::vector<std::pair<TMultimedia *, QByteArray>> media;
+    // With each, the entry of the id it was made with, found on the worker.
+    struct TMedium {
+        TMultimedia *object = nullptr;
+        QByteArray prefix;
+        TStringHashTableEntry *key = nullptr;
+    };
+    std::vector<TMedium> media;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
     bool anchorSet = false, linkSet = false;
@@ -188,8 +194,8 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
-    for (auto &[object, prefix] : b.media)
-        FreeUnlistedRecord(std::exchange(object, nullptr));
+    for (TBuiltRecord::TMedium &medium : b.media)
+        FreeUnlistedRecord(std::exchange(medium.object, nullptr));
     if (b.deferredAt < 0) return;
     TGedDeferred &d = builds.deferred[size_t(b.deferredAt)];
     delete std::exchange(d.ahead.earliestStandIn, nullptr);
@@ -657,7 +663,13 @@ struct TGEDCOMLineSource::TState {
         // Each object with the prefix of the id it was made for; a media record's
         // object, made first, with its own id.
         const bool mediaRecord = kind == tagOBJE && !made.media.empty();
-        if (mediaRecord) b.media.emplace_back(made.media.front(), QByteArray());
+        TStringHashTable *mediaIds = tree->Multimedias.IDhashTable.get();
+        const auto keyOf = [mediaIds](const TMultimedia *object) {
+            return mediaIds && !object->xref_id.isEmpty() ? mediaIds->Add(object->xref_id, 0)
+                                                          : nullptr;
+        };
+        if (mediaRecord)
+            b.media.push_back({made.media.front(), QByteArray(), keyOf(made.media.front())});
         for (TMultimedia *object : made.media) {
             if (mediaRecord && object == made.media.front()) continue;
             const auto &ids = w.ahead.inlineObjectIds;
@@ -665,7 +677,7 @@ struct TGEDCOMLineSource::TState {
                 return id.second == object->xref_id;
             });
             if (id == ids.cend()) b.failed = true;
-            b.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
+            b.media.push_back({object, id == ids.cend() ? QByteArray() : id->first, keyOf(object)});
         }
         if (made.media.size() != size_t(w.ahead.inlineObjectIds.size()) + (mediaRecord ? 1 : 0))
             b.failed = true;
@@ -997,22 +1009,24 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
     // The media objects numbered as they would have been here.
-    for (auto &[made, prefix] : b.media) {
-        TMultimedia *object = std::exchange(made, nullptr);
-        if (prefix.isEmpty()) {
+    for (TBuiltRecord::TMedium &medium : b.media) {
+        TMultimedia *object = std::exchange(medium.object, nullptr);
+        tree.Multimedias.append(object);
+        if (medium.prefix.isEmpty()) {
             // A media record's object: its id is the one read.
-            tree.Multimedias.append(object);
-            if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
-                ids && !object->xref_id.isEmpty())
-                ids->AddPointer(object->xref_id, object);
+            if (medium.key) medium.key->setPtr(object);
             continue;
         }
-        const QByteArray key = object->xref_id;
-        object->xref_id = prefix + QByteArray::number(context.InlineObjectNumber++);
-        tree.Multimedias.append(object);
-        if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get())
-            context.InlineObjectKeys.emplaceBack(ids->Add(key, 0),
-                                                 ids->AddPointer(object->xref_id, object));
+        TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
+        TStringHashTableEntry *key = medium.key || !ids ? medium.key : ids->Add(object->xref_id, 0);
+        // The prefix and the number, made in one piece.
+        char digits[16];
+        const auto number = std::to_chars(digits, digits + sizeof digits, context.InlineObjectNumber++);
+        QByteArray id(medium.prefix.size() + (number.ptr - digits), Qt::Uninitialized);
+        std::memcpy(id.data(), medium.prefix.constData(), size_t(medium.prefix.size()));
+        std::memcpy(id.data() + medium.prefix.size(), digits, size_t(number.ptr - digits));
+        object->xref_id = std::move(id);
+        if (ids) context.InlineObjectKeys.emplaceBack(key, ids->AddPointer(object->xref_id, object));
     }
     // Lists of the build are changed only where they hold something: a list's
     // non-const begin() gives an empty one a block of its own, a cost on every record.
