@@ -1640,6 +1640,8 @@ private:
             return;
         }
         const QString p = tagPath(line);
+        // Told apart by length first: most such lines are none of these.
+        const auto is = [&p](QStringView path) { return QStringView(p) == path; };
         const QStringView trimmed = v.trimmed();
 
         if (tag == "_MILI") {
@@ -1653,19 +1655,19 @@ private:
             newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = trimmed.toString();
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
-        } else if (p == u"_TITL2" || p == u"_TITL3") {
-            TEvent *&title = p == u"_TITL2" ? titl2 : titl3;
+        } else if (is(u"_TITL2") || is(u"_TITL3")) {
+            TEvent *&title = is(u"_TITL2") ? titl2 : titl3;
             settleTitle(title);
             title = newEvent(evTITL, value());
-        } else if ((p == u"ANCI" || p == u"DESI") && v.startsWith(u'@')) {
+        } else if ((is(u"ANCI") || is(u"DESI")) && v.startsWith(u'@')) {
             // A link to the submitter interested in the person's ancestors or
             // descendants: not a note. It goes back as it came.
             ReadGEDCOMStructureInto(context, person->KeptLinesToFill());
-        } else if (p == u"MILI" && v.startsWith(u'@')) {
+        } else if (is(u"MILI") && v.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, QStringLiteral("Military")));
         } else if (easyTree && p.startsWith(u'_') && v.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
-        } else if (p == u"EARL" && trimmed == u"Y") {
+        } else if (is(u"EARL") && trimmed == u"Y") {
             TNote *&earliest = context.EarliestAncestorNote;
             if (context.feed && context.tree) {
                 // The read's note is the reading thread's to make or find: the person
@@ -1682,22 +1684,22 @@ private:
                 if (!earliest) earliest = MakeEarliestAncestorNote(context.tree);
                 person->AddNote(earliest);
             }
-        } else if (p == u"EMPL" || p == u"HONO") {
+        } else if (is(u"EMPL") || is(u"HONO")) {
             const bool german = CurrentLanguage == lngGERMAN;
             const QString type =
-                p == u"EMPL"
+                is(u"EMPL")
                     ? (german ? QStringLiteral("Beschäftigung") : QStringLiteral("Employment"))
                     : (german ? QStringLiteral("Ehrung") : QStringLiteral("Honor"));
             readEventAs(value(), type, true, true);
-        } else if (p == u"EYES" && !trimmed.isEmpty()) {
+        } else if (is(u"EYES") && !trimmed.isEmpty()) {
             newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed.toString());
-        } else if (p == u"_UPD") {
+        } else if (is(u"_UPD")) {
             person->SetModification(ParseGEDCOMDateTime(value()));
             KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value());
-        } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
+        } else if (is(u"NAME._FORMERNAME") || is(u"NAME._RNAME")) {
             currentName = person->NameAdd(namUnspecified, value());
             auto *note = new TNote({}, person->Tree());
-            note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
+            note->Text.append(is(u"NAME._RNAME") ? QStringLiteral("religious name")
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);
         } else if (depth == 1 && tag.startsWith('_') &&

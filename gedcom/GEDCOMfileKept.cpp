@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -533,12 +534,23 @@ void putLinksIn(const TSettledLinks &plan, QList<TKeptLines> &made)
 
 } // namespace
 
-void SettleGEDCOMLinks(TGedReadContext &context)
+void SettleGEDCOMLinks(TGedReadContext &context, int threads)
 {
     const QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
     context.LinkWithLinesBelow = -1;
     // The links that name nothing, by holder, and in file order: each with its holder
-    // and its place among the holder's (a file's links nearly all name records).
+    // and its place among the holder's (a file's links nearly all name records). Those
+    // are told on threads: the lookups only read the holders and the tries.
+    std::vector<TRecord *> unnamed(size_t(links.size()));
+    const size_t shares = links.size() < 4096 ? 1 : size_t(std::max(threads, 1)) * 4;
+    RunGEDCOMShares(threads, shares, [&](size_t part) {
+        const size_t to = unnamed.size() * (part + 1) / shares;
+        for (size_t i = unnamed.size() * part / shares; i < to; ++i) {
+            const TPendingKeptLink &link = links.at(qsizetype(i));
+            TRecord *holder = link.holder.get();
+            unnamed[i] = holder && !link.entry->ptr() ? holder : nullptr;
+        }
+    });
     QList<TSettledLinks> holders;
     struct TNothing {
         qsizetype link, holder, number;
@@ -547,9 +559,8 @@ void SettleGEDCOMLinks(TGedReadContext &context)
     {
         QHash<const TRecord *, qsizetype> index;
         for (qsizetype i = 0; i < links.size(); ++i) {
-            const TPendingKeptLink &link = links.at(i);
-            TRecord *holder = link.holder.get();
-            if (!holder || link.entry->ptr()) continue;
+            TRecord *holder = unnamed[size_t(i)];
+            if (!holder) continue;
             const auto it = index.constFind(holder);
             qsizetype h = 0;
             if (it != index.cend()) {
@@ -899,16 +910,24 @@ void TGEDCOMLinksToNothing::Keep(TGedReadContext &context)
     context.GEDCOMLineNumber = lines;
 }
 
-void ResolveKeptTargets(TGedReadContext &context)
+void ResolveKeptTargets(TGedReadContext &context, int threads)
 {
     TFamTree *tree = context.tree;
     if (!tree) return;
     if (context.KeptTargets.isEmpty()) return;
-    for (const auto &[number, key] : std::as_const(context.KeptTargets)) {
-        TRecord *record = nullptr;
-        TMultimedia *medium = nullptr;
-        findTarget(*tree, key, true, record, medium);
-        QMutexLocker lock(&guardsMutex);
+    const QList<std::pair<int, QByteArray>> &targets = context.KeptTargets;
+    // The lookups only read the tries: on threads, each target's result in its place.
+    std::vector<std::pair<TRecord *, TMultimedia *>> found(size_t(targets.size()));
+    const size_t shares = targets.size() < 1024 ? 1 : size_t(std::max(threads, 1)) * 4;
+    RunGEDCOMShares(threads, shares, [&](size_t part) {
+        const size_t to = found.size() * (part + 1) / shares;
+        for (size_t i = found.size() * part / shares; i < to; ++i)
+            findTarget(*tree, targets.at(qsizetype(i)).second, true, found[i].first, found[i].second);
+    });
+    QMutexLocker lock(&guardsMutex);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const auto &[number, key] = targets.at(i);
+        const auto [record, medium] = found[size_t(i)];
         TKeptTargetGuard &g = guards()[size_t(number)];
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);

@@ -115,8 +115,8 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
 void TakeGEDCOMLinkHolder(TGedReadContext &context, struct TPendingKeptLink &link, TRecord *holder);
 // Right after the last record was read, before any link resolves or a record is
 // merged: the links noted by KeepGEDCOMLinkUntilResolved that name no record of their
-// kind become kept lines of their holders.
-void SettleGEDCOMLinks(TGedReadContext &context);
+// kind become kept lines of their holders. The links are looked at on threads threads.
+void SettleGEDCOMLinks(TGedReadContext &context, int threads = 1);
 
 // After SettleGEDCOMLinks: the FAMC and FAMS links and the names' NOTE links of the
 // persons read and the HUSB, WIFE and CHIL links of the families read (from the given
@@ -154,8 +154,9 @@ private:
 
 // Fills the guards made during the read from the id tries, which must still exist.
 // A pointer to no record of the model (one of a kept record, or to nothing) finds
-// none: the writer keeps the ids of kept records and leaves the others out.
-void ResolveKeptTargets(TGedReadContext &context);
+// none: the writer keeps the ids of kept records and leaves the others out. The ids
+// are looked up on threads threads.
+void ResolveKeptTargets(TGedReadContext &context, int threads = 1);
 
 // A citation whose source id names a record of another kind (a note, a person...)
 // stays without source and keeps that link as read: a line of level 0 in its own list,

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -100,7 +102,8 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
             *p++ = '\n';
             const qsizetype length = p - begin;
             if (context.feed) {
-                context.ahead.log.append({context.GEDCOMLineNumber, QByteArray(begin, length)});
+                AppendAheadLogLine(context.ahead.log, context.GEDCOMLineNumber,
+                                   std::string_view(begin, size_t(length)));
                 return;
             }
             if (context.importLog->write(begin, length) != length)
@@ -125,7 +128,8 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
     appendLocal8Bit(bytes, value);
     bytes.append("\r\n", 2);
     if (context.feed) {
-        context.ahead.log.append({context.GEDCOMLineNumber, bytes});
+        AppendAheadLogLine(context.ahead.log, context.GEDCOMLineNumber,
+                           std::string_view(bytes.constData(), size_t(bytes.size())));
         return;
     }
     if (context.importLog->write(bytes) != bytes.size())
@@ -1217,4 +1221,11 @@ std::unique_ptr<QFile> CreateImportLog(const QString &logFileName, QString *erro
         return nullptr;
     }
     return file;
+}
+
+void AppendAheadLogLine(std::string &log, int line, std::string_view text)
+{
+    const qint32 header[2] = {qint32(line), qint32(text.size())};
+    log.append(reinterpret_cast<const char *>(header), sizeof header);
+    log.append(text);
 }

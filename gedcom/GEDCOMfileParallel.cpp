@@ -38,6 +38,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -115,9 +116,16 @@ struct TBuiltRecord {
     // in it are the record's (its first line 1). Owned until taken: the citations read
     // inside notes.
     qint32 deferredAt = -1;
+    size_t logAt = 0, logSize = 0; // its log lines in TBuilds::log (AppendAheadLogLine)
     // The media objects made, each with the prefix of its id (see NextInlineObjectId);
     // the object of a media record built keeps the id it was read with (no prefix).
-    std::vector<std::pair<TMultimedia *, QByteArray>> media;
+    // With each, the entry of the id it was made with, found on the worker.
+    struct TMedium {
+        TMultimedia *object = nullptr;
+        QByteArray prefix;
+        TStringHashTableEntry *key = nullptr;
+    };
+    std::vector<TMedium> media;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
     bool anchorSet = false, linkSet = false;
@@ -145,10 +153,13 @@ struct TBuilds {
     // nothing then keeps a small list of them, among the buffers passed on.
     std::vector<TGedDeferred> deferred;
     std::vector<quint8> levelTagCodes;
+    // The log lines of the records, in one buffer for the chunk.
+    std::string log;
 
     void clear()
     {
         built.clear();
+        log.clear();
         deferred.clear();
         levelTagCodes.clear();
         made.clear();
@@ -183,8 +194,8 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
-    for (auto &[object, prefix] : b.media)
-        FreeUnlistedRecord(std::exchange(object, nullptr));
+    for (TBuiltRecord::TMedium &medium : b.media)
+        FreeUnlistedRecord(std::exchange(medium.object, nullptr));
     if (b.deferredAt < 0) return;
     TGedDeferred &d = builds.deferred[size_t(b.deferredAt)];
     delete std::exchange(d.ahead.earliestStandIn, nullptr);
@@ -603,7 +614,13 @@ struct TGEDCOMLineSource::TState {
             w.ChildStatusTexts = statusTexts;
             w.ChildStatusTextsSet = statusTextsSet.load(std::memory_order_relaxed);
         }
-        static_cast<TGedDeferred &>(w) = {};
+        {
+            // The log's room stays with the builder for the next record.
+            std::string log = std::move(w.ahead.log);
+            static_cast<TGedDeferred &>(w) = {};
+            log.clear();
+            w.ahead.log = std::move(log);
+        }
         made.made.clear();
         made.media.clear();
         made.ownIds.clear();
@@ -646,7 +663,13 @@ struct TGEDCOMLineSource::TState {
         // Each object with the prefix of the id it was made for; a media record's
         // object, made first, with its own id.
         const bool mediaRecord = kind == tagOBJE && !made.media.empty();
-        if (mediaRecord) b.media.emplace_back(made.media.front(), QByteArray());
+        TStringHashTable *mediaIds = tree->Multimedias.IDhashTable.get();
+        const auto keyOf = [mediaIds](const TMultimedia *object) {
+            return mediaIds && !object->xref_id.isEmpty() ? mediaIds->Add(object->xref_id, 0)
+                                                          : nullptr;
+        };
+        if (mediaRecord)
+            b.media.push_back({made.media.front(), QByteArray(), keyOf(made.media.front())});
         for (TMultimedia *object : made.media) {
             if (mediaRecord && object == made.media.front()) continue;
             const auto &ids = w.ahead.inlineObjectIds;
@@ -654,14 +677,21 @@ struct TGEDCOMLineSource::TState {
                 return id.second == object->xref_id;
             });
             if (id == ids.cend()) b.failed = true;
-            b.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
+            b.media.push_back({object, id == ids.cend() ? QByteArray() : id->first, keyOf(object)});
         }
         if (made.media.size() != size_t(w.ahead.inlineObjectIds.size()) + (mediaRecord ? 1 : 0))
             b.failed = true;
+        // The log goes with the chunk: a record that deferred nothing else keeps no copy.
+        b.logAt = out.log.size();
+        b.logSize = w.ahead.log.size();
+        out.log.append(w.ahead.log);
+        std::string log = std::move(w.ahead.log);
+        log.clear();
         if (!w.Empty()) {
             b.deferredAt = qint32(out.deferred.size());
             out.deferred.push_back(std::move(static_cast<TGedDeferred &>(w)));
         }
+        w.ahead.log = std::move(log);
         if (b.failed) {
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
@@ -865,24 +895,23 @@ namespace
 
 // The log lines of a record built ahead, numbered as the lines of the file. A log
 // that fails is given up, as the reader's driver does, rather than ending the read.
-void writeLog(TGedReadContext &context, const QList<std::pair<int, QByteArray>> &log)
+void writeLog(TGedReadContext &context, std::string_view log)
 {
     if (!context.importLog) return;
     QByteArray &bytes = context.logBuffer;
     // All lines of the record in one piece: the number prefixed to each.
     qsizetype room = 0;
-    for (const auto &[line, text] : log)
-        room += 32 + text.size();
+    ForEachAheadLogLine(log, [&room](int, std::string_view text) { room += 32 + qsizetype(text.size()); });
     if (bytes.size() < room) bytes.resize(room);
     char *const begin = bytes.data();
     char *p = begin;
-    for (const auto &[line, text] : log) {
+    ForEachAheadLogLine(log, [&](int line, std::string_view text) {
         std::memcpy(p, "Line #", 6);
         p = std::to_chars(p + 6, p + 26, context.GEDCOMLineNumber + line - 1).ptr;
         *p++ = ':';
-        std::memcpy(p, text.constData(), size_t(text.size()));
+        std::memcpy(p, text.data(), text.size());
         p += text.size();
-    }
+    });
     const qsizetype length = p - begin;
     if (context.importLog->write(begin, length) != length) {
         qWarning("GEDCOM import log disabled: Cannot write the import log: %s",
@@ -939,7 +968,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     const int lineBase = context.GEDCOMLineNumber - 1;
     const int notesBefore = int(tree.Notes.size());
     const int linksBefore = int(context.PendingKeptLinks.size());
-    if (!d.ahead.log.isEmpty()) writeLog(context, d.ahead.log);
+    if (b.logSize > 0) writeLog(context, std::string_view(builds.log).substr(b.logAt, b.logSize));
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
     // The note the EARL Y lines share, made here at its first use, where the record's
@@ -981,26 +1010,31 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
     // The media objects numbered as they would have been here.
-    for (auto &[made, prefix] : b.media) {
-        TMultimedia *object = std::exchange(made, nullptr);
-        if (prefix.isEmpty()) {
+    for (TBuiltRecord::TMedium &medium : b.media) {
+        TMultimedia *object = std::exchange(medium.object, nullptr);
+        tree.Multimedias.append(object);
+        if (medium.prefix.isEmpty()) {
             // A media record's object: its id is the one read.
-            tree.Multimedias.append(object);
-            if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
-                ids && !object->xref_id.isEmpty())
-                ids->AddPointer(object->xref_id, object);
+            if (medium.key) medium.key->setPtr(object);
             continue;
         }
-        const QByteArray key = object->xref_id;
-        object->xref_id = prefix + QByteArray::number(context.InlineObjectNumber++);
-        tree.Multimedias.append(object);
-        if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get())
-            context.InlineObjectKeys.emplaceBack(ids->Add(key, 0),
-                                                 ids->AddPointer(object->xref_id, object));
+        TStringHashTable *ids = tree.Multimedias.IDhashTable.get();
+        TStringHashTableEntry *key = medium.key || !ids ? medium.key : ids->Add(object->xref_id, 0);
+        // The prefix and the number, made in one piece.
+        char digits[16];
+        const auto number = std::to_chars(digits, digits + sizeof digits, context.InlineObjectNumber++);
+        QByteArray id(medium.prefix.size() + (number.ptr - digits), Qt::Uninitialized);
+        std::memcpy(id.data(), medium.prefix.constData(), size_t(medium.prefix.size()));
+        std::memcpy(id.data() + medium.prefix.size(), digits, size_t(number.ptr - digits));
+        object->xref_id = std::move(id);
+        if (ids) context.InlineObjectKeys.emplaceBack(key, ids->AddPointer(object->xref_id, object));
     }
-    for (auto &[entry, key] : d.ahead.citedSourceIds)
-        if (!entry->ptr() && !context.CitedSourceIds.contains(entry))
-            context.CitedSourceIds.insert(entry, std::move(key));
+    // Lists of the build are changed only where they hold something: a list's
+    // non-const begin() gives an empty one a block of its own, a cost on every record.
+    if (!d.ahead.citedSourceIds.isEmpty())
+        for (auto &[entry, key] : d.ahead.citedSourceIds)
+            if (!entry->ptr() && !context.CitedSourceIds.contains(entry))
+                context.CitedSourceIds.insert(entry, std::move(key));
     if (d.ahead.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
     if (d.ahead.marc) tree.GEDSource.hasMARC = true;
     if (d.ahead.mars) tree.GEDSource.hasMARS = true;
@@ -1046,18 +1080,20 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (const auto &[i, note] : std::as_const(d.AheadNotesBelow))
         context.PendingKeptLinks[linksBefore + i].notesBelow.append(TRecordRef<TNote>(note));
     const qsizetype noteLinksBefore = context.NoteSourceLinks.size();
-    for (TNoteSourceLink &link : d.NoteSourceLinks) {
-        link.lineno += lineBase;
-        context.NoteSourceLinks.append(std::exchange(link, {}));
-    }
+    if (!d.NoteSourceLinks.isEmpty())
+        for (TNoteSourceLink &link : d.NoteSourceLinks) {
+            link.lineno += lineBase;
+            context.NoteSourceLinks.append(std::exchange(link, {}));
+        }
     for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes)) {
         // Citations found inside the redundant note now travel with the kept one.
         for (qsizetype i = noteLinksBefore; i < context.NoteSourceLinks.size(); ++i)
             if (context.NoteSourceLinks[i].note == note) context.NoteSourceLinks[i].note = kept;
         delete note;
     }
-    for (TNote *&freed : d.ahead.freedNotes)
-        FreeUnlistedRecord(std::exchange(freed, nullptr));
+    if (!d.ahead.freedNotes.isEmpty())
+        for (TNote *&freed : d.ahead.freedNotes)
+            FreeUnlistedRecord(std::exchange(freed, nullptr));
     context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;

@@ -565,22 +565,32 @@ void linkDeferred(std::vector<TLinkShare> &shares, TFamTree &tree, bool attendee
             i = root[i] = root[root[i]];
         return i;
     };
-    bool oneThread = threads < 2;
-    for (size_t i = 0; i < all.size() && !oneThread; ++i) {
-        const TIndividual *indi = all[i]->person;
-        if (const TIndividualTempImport *imp = indi->TempImport(); imp && imp->Asso)
-            for (const TAssoTemp *asso : std::as_const(*imp->Asso))
-                if (ResolvedRecord<TFamily>(asso->HASHobject)) oneThread = true;
-        eachPersonLinked(indi, attendees, [&](const TIndividual *other) {
-            const auto it = slot.find(other);
-            if (it == slot.end()) {
-                oneThread = true;
-                return;
-            }
-            const size_t a = find(i), b = find(it->second);
+    // The pairs of persons that change one another, gathered on threads: each person's
+    // records are looked at once, where they are in a thread's cache anyway.
+    std::atomic<bool> oneThread = threads < 2;
+    const size_t parts = oneThread ? 0 : size_t(threads) * 4;
+    std::vector<std::vector<std::pair<size_t, size_t>>> pairs(parts);
+    runShares(threads, parts, [&](size_t part) {
+        const size_t to = all.size() * (part + 1) / parts;
+        for (size_t i = all.size() * part / parts; i < to && !oneThread; ++i) {
+            const TIndividual *indi = all[i]->person;
+            if (const TIndividualTempImport *imp = indi->TempImport(); imp && imp->Asso)
+                for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+                    if (ResolvedRecord<TFamily>(asso->HASHobject)) oneThread = true;
+            eachPersonLinked(indi, attendees, [&](const TIndividual *other) {
+                const auto it = slot.find(other);
+                if (it == slot.end())
+                    oneThread = true;
+                else
+                    pairs[part].emplace_back(i, it->second);
+            });
+        }
+    });
+    for (const auto &part : pairs)
+        for (const auto &[i, j] : part) {
+            const size_t a = find(i), b = find(j);
             root[std::max(a, b)] = std::min(a, b);
-        });
-    }
+        }
     const auto link = [](TLinkDeferred &d) {
         d.person->XRef(&d.linking);
         for (const auto &[event, attendee] : d.linking.attended)
@@ -1383,7 +1393,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);
-    SettleGEDCOMLinks(context);
+    SettleGEDCOMLinks(context, shape.Threads);
     // Links that name nothing are kept while the records resolve theirs, when the
     // log and the kept lines then come out alike: each record is looked at once.
     // Attendee links write log lines and kept lines as they resolve.
@@ -1400,7 +1410,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     resolveReferences(context, firstIndividual, firstFamily, mergeSource,
                       linksToNothingAlongside ? &linksToNothing : nullptr, shape.Threads);
     KeepCitationsOfOtherRecords(context);
-    ResolveKeptTargets(context);
+    ResolveKeptTargets(context, shape.Threads);
     PutNoteCitationsLast(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);

@@ -11,7 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -218,9 +222,9 @@ struct TGedDeferred {
         bool quay1or3 = false; // see TGedSourceInfo
         bool marc = false;
         bool mars = false;
-        // Log lines: the line number within the record (its first line 1) and the
-        // line's text after the number.
-        QList<std::pair<int, QByteArray>> log;
+        // Log lines, one after another in one buffer (AppendAheadLogLine): a record
+        // logs a few lines, and a block for each would cost more than the line.
+        std::string log;
         // The read's answer about unknown data was unset when the build began (see
         // UnknownDataAnswer) and the build asked the question: the reading thread sets
         // the answer as the question would have.
@@ -298,7 +302,7 @@ struct TGedDeferred {
     {
         const TAhead &a = ahead;
         return a.citedSourceIds.isEmpty() && !a.quay1or3 && !a.marc && !a.mars &&
-               a.log.isEmpty() && !a.askedUnknownData && a.inlineObjectIds.isEmpty() &&
+               a.log.empty() && !a.askedUnknownData && a.inlineObjectIds.isEmpty() &&
                a.noteGuards.isEmpty() && !a.homePerson && a.inlineSources.isEmpty() &&
                a.childStatusTexts.isEmpty() && !a.earliestStandIn && !a.earliestHolder &&
                a.earliestMade == 0 && a.earliestPending == 0 && a.placeNotes.isEmpty() &&
@@ -309,6 +313,23 @@ struct TGedDeferred {
                LinkWithLinesBelow == -1 && NoteSourceLinks.isEmpty() && !NoteCitationsMarked;
     }
 };
+
+// A log line of a record built ahead, kept in log: the line number within the record
+// (its first line 1) and the line's text after the number.
+void AppendAheadLogLine(std::string &log, int line, std::string_view text);
+// Calls each(line, text) for each line AppendAheadLogLine kept in log, in order.
+template <class Each> void ForEachAheadLogLine(std::string_view log, const Each &each)
+{
+    while (log.size() >= 2 * sizeof(qint32)) {
+        qint32 line = 0, length = 0;
+        std::memcpy(&line, log.data(), sizeof line);
+        std::memcpy(&length, log.data() + sizeof line, sizeof length);
+        log.remove_prefix(2 * sizeof(qint32));
+        const size_t size = std::min(log.size(), size_t(std::max(length, 0)));
+        each(int(line), log.substr(0, size));
+        log.remove_prefix(size);
+    }
+}
 
 // The state of one GEDCOM read, handed to every reader. A new context starts a read
 // afresh; nothing of one read reaches the next.
