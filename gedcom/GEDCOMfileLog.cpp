@@ -1033,13 +1033,16 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     // The data kept nowhere, and the holders with data outside their own list.
     std::vector<quint32> nowhere;
     QSet<const TRecordWithNotes *> spread;
+    const TRecordWithNotes *lastSpread = nullptr;
     qsizetype notes = 0;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const TPendingUnknownNote &p = pending.at(i);
         if (!live(p) || p.noNote) continue;
         ++notes;
         if (!p.into) nowhere.push_back(quint32(i));
-        if (!p.holderList && p.aheadHolder) spread.insert(p.aheadHolder);
+        // A holder's data comes together: its holder goes in once.
+        if (!p.holderList && p.aheadHolder && p.aheadHolder != lastSpread)
+            spread.insert(lastSpread = p.aheadHolder);
     }
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
@@ -1047,9 +1050,8 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     std::vector<TKeptLines *> lists;
     for (const TPendingUnknownNote &p : std::as_const(pending))
         if (p.into && live(p) && (lists.empty() || lists.back() != p.into)) lists.push_back(p.into);
-    std::sort(lists.begin(), lists.end());
-    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
     threads = std::max(threads, 1);
+    SortUniqueOnThreads(lists, threads);
     // A few shares per thread, so that a thread slowed down holds up little.
     const auto sharesOf = [threads](size_t count) {
         return std::clamp<size_t>(count, 1, size_t(threads) * 4);
