@@ -1085,11 +1085,23 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     }
     TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {},
                       std::move(spread)};
-    for (TPendingKeptLink &link : context.PendingKeptLinks)
-        if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
-            settle.linksOf.emplace_back(holder->KeptLines(), &link);
-    std::sort(settle.linksOf.begin(), settle.linksOf.end(),
-              [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
+    {
+        // The holders lie all over the heap: looked at on several threads.
+        TPendingKeptLink *const links = context.PendingKeptLinks.data();
+        const size_t count = size_t(context.PendingKeptLinks.size());
+        const size_t shares = sharesOf(count);
+        std::vector<decltype(settle.linksOf)> found(shares);
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            const auto [from, to] = cut(count, shares, share);
+            for (size_t i = from; i < to; ++i)
+                if (const TRecord *holder = links[i].holder.get(); holder && holder->KeptLines())
+                    found[share].emplace_back(holder->KeptLines(), &links[i]);
+        });
+        for (const auto &share : found)
+            settle.linksOf.insert(settle.linksOf.end(), share.cbegin(), share.cend());
+        // Each link once: no repeats to drop.
+        SortUniqueOnThreads(settle.linksOf, threads);
+    }
     settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
     // The notes of the lists, each list on one thread, then those of the data kept nowhere.
     // The notes the lists' holders get, by share: a holder's together.
