@@ -209,6 +209,18 @@ void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *
         (*into)[i].pending = number;
 }
 
+// Whether trimming text would change it; cheaper than trimming to see.
+bool hasOuterBlank(QStringView text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+// Whether text holds blanks at most, as trimming would find.
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 // "tag value", as a line of a note made of unknown data.
 QString noteLine(QStringView tag, QStringView value)
 {
@@ -224,19 +236,21 @@ QString takeNoteLine(TKeptLine &line, bool trimmed)
 {
     const QStringView tag = KeptLineTag(line);
     QString text = std::move(line.value);
-    if (trimmed) {
-        const QStringView t = tag.trimmed();
-        const QStringView v = QStringView(text).trimmed();
-        if (t.size() != tag.size() || v.size() != text.size()) return noteLine(t, v);
-    }
-    return text.prepend(u' ').prepend(tag);
+    if (trimmed && (hasOuterBlank(tag) || hasOuterBlank(text)))
+        return noteLine(tag.trimmed(), QStringView(text).trimmed());
+    // Tag and blank in one step: each step into the room is a call of its own.
+    char16_t head[32];
+    if (tag.size() >= qsizetype(std::size(head))) return text.prepend(u' ').prepend(tag);
+    std::copy(tag.utf16(), tag.utf16() + tag.size(), head);
+    head[tag.size()] = u' ';
+    return text.prepend(QStringView(head, tag.size() + 1));
 }
 
 // A kept line that holds nothing (no tag, a value of blanks at most) gives no line of a
 // note, as skipStructure makes them.
 bool blankKeptLine(const TKeptLine &line)
 {
-    return KeptLineTag(line).isEmpty() && QStringView(line.value).trimmed().isEmpty();
+    return KeptLineTag(line).isEmpty() && isBlank(line.value);
 }
 
 // The text of a note of unknown data, line by line. A CONT or CONC line right below the
@@ -265,19 +279,19 @@ public:
             if (conc)
                 text.last() += value;
             else
-                text.append(QStringView(value).trimmed().isEmpty() ? QString() : std::move(value));
+                text.append(isBlank(value) ? QString() : std::move(value));
             return true;
         }
         tail.clear();
         // A line without a tag (a damaged one) has no lines going on with it.
-        above = tag.trimmed().isEmpty() ? -1 : level;
+        above = isBlank(tag) ? -1 : level;
         return false;
     }
 
     // A CONT line of blanks at the end holds nothing: the next read drops it.
     void finish()
     {
-        while (!text.isEmpty() && QStringView(text.constLast()).trimmed().isEmpty())
+        while (!text.isEmpty() && isBlank(text.constLast()))
             text.removeLast();
     }
 
@@ -298,8 +312,8 @@ QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
     // Most such notes have one line: a list grown by appending would have room for two.
     text.reserve(count);
     const QString tail = TrailingBlanks(lines[0].value);
-    const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
-    if (!QStringView(line).trimmed().isEmpty()) text.append(line);
+    QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
+    if (!isBlank(line)) text.append(std::move(line));
     TUnknownNoteText noteText(text, lines[0].level, tail);
     for (qsizetype i = 1; i < count; ++i)
         if (!blankKeptLine(lines[i]) &&
@@ -903,12 +917,6 @@ struct TSettleYes {
 
     static bool live(const TPendingUnknownNote &p) { return p.holder != kHolderGone; }
 
-    // Whether the note of data is gathered with its list.
-    bool insertedWithList(const TPendingUnknownNote &p) const
-    {
-        return p.holderList && p.aheadHolder && !spread.contains(p.aheadHolder);
-    }
-
     // The number of a line's data, when the line is where that data put it; else 0.
     quint32 owner(const TKeptLine &line, const TKeptLines *list) const
     {
@@ -1011,7 +1019,8 @@ struct TSettleYes {
         for (size_t t = 0; t < texts.size(); ++t) {
             const quint32 n = texts[t].first;
             if (t > 0 && texts[t - 1].first == n) continue; // one note of two runs of lines
-            if (const TPendingUnknownNote &p = pending.at(n); insertedWithList(p)) {
+            // The list is the holder's own and all its data was here (see above).
+            if (const TPendingUnknownNote &p = pending.at(n); p.holderList && p.aheadHolder == listHolder) {
                 ++made[n]->data.usage;
                 ofHolders.push_back({listHolder, made[n], p.holderNotes});
             }
@@ -1037,13 +1046,16 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     // The data kept nowhere, and the holders with data outside their own list.
     std::vector<quint32> nowhere;
     QSet<const TRecordWithNotes *> spread;
+    const TRecordWithNotes *lastSpread = nullptr;
     qsizetype notes = 0;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const TPendingUnknownNote &p = pending.at(i);
         if (!live(p) || p.noNote) continue;
         ++notes;
         if (!p.into) nowhere.push_back(quint32(i));
-        if (!p.holderList && p.aheadHolder) spread.insert(p.aheadHolder);
+        // A holder's data comes together: its holder goes in once.
+        if (!p.holderList && p.aheadHolder && p.aheadHolder != lastSpread)
+            spread.insert(lastSpread = p.aheadHolder);
     }
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
@@ -1051,9 +1063,8 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     std::vector<TKeptLines *> lists;
     for (const TPendingUnknownNote &p : std::as_const(pending))
         if (p.into && live(p) && (lists.empty() || lists.back() != p.into)) lists.push_back(p.into);
-    std::sort(lists.begin(), lists.end());
-    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
     threads = std::max(threads, 1);
+    SortUniqueOnThreads(lists, threads);
     // A few shares per thread, so that a thread slowed down holds up little.
     const auto sharesOf = [threads](size_t count) {
         return std::clamp<size_t>(count, 1, size_t(threads) * 4);
@@ -1087,11 +1098,23 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     }
     TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {},
                       std::move(spread)};
-    for (TPendingKeptLink &link : context.PendingKeptLinks)
-        if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
-            settle.linksOf.emplace_back(holder->KeptLines(), &link);
-    std::sort(settle.linksOf.begin(), settle.linksOf.end(),
-              [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
+    {
+        // The holders lie all over the heap: looked at on several threads.
+        TPendingKeptLink *const links = context.PendingKeptLinks.data();
+        const size_t count = size_t(context.PendingKeptLinks.size());
+        const size_t shares = sharesOf(count);
+        std::vector<decltype(settle.linksOf)> found(shares);
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            const auto [from, to] = cut(count, shares, share);
+            for (size_t i = from; i < to; ++i)
+                if (const TRecord *holder = links[i].holder.get(); holder && holder->KeptLines())
+                    found[share].emplace_back(holder->KeptLines(), &links[i]);
+        });
+        for (const auto &share : found)
+            settle.linksOf.insert(settle.linksOf.end(), share.cbegin(), share.cend());
+        // Each link once: no repeats to drop.
+        SortUniqueOnThreads(settle.linksOf, threads);
+    }
     settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
     // The notes of the lists, each list on one thread, then those of the data kept nowhere.
     // The notes the lists' holders get, by share: a holder's together.
@@ -1110,6 +1133,9 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
                        ? share % size_t(threads) * perThread + share / size_t(threads)
                        : share;
         };
+        // On several threads a holder gets its notes as its list is settled, while it is
+        // at hand; on one, in a pass of its own after, which keeps the peak lower.
+        const bool atHand = threads > 1;
         RunGEDCOMShares(threads, shares, [&](size_t taken) {
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
@@ -1127,6 +1153,10 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
                         __builtin_prefetch(line.value.constData());
                 settle.settleList(*lists[l], stays, targets[share], texts, ofHolders[share]);
                 apart.forget();
+                if (atHand) {
+                    insertNotesOfHolders(ofHolders[share]);
+                    ofHolders[share].clear();
+                }
             }
         });
         for (const TKeptLines &lines : targets)
@@ -1153,6 +1183,18 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     {
         treeNotesOf.reserve(size_t(std::count_if(made.cbegin(), made.cend(), [](TNote *n) { return n; })));
         int treeNotes = 0;
+        // Whether the note of data was gathered with its list. A holder's data comes
+        // together: its holder is looked up once.
+        const TRecordWithNotes *lastHolder = nullptr;
+        bool lastSpread = false;
+        const auto insertedWithList = [&](const TPendingUnknownNote &p) {
+            if (!p.holderList || !p.aheadHolder) return false;
+            if (p.aheadHolder != lastHolder) {
+                lastHolder = p.aheadHolder;
+                lastSpread = settle.spread.contains(lastHolder);
+            }
+            return !lastSpread;
+        };
         for (qsizetype i = 0; i < pending.size(); ++i) {
             TNote *note = made[size_t(i)];
             if (!note) continue;
@@ -1161,7 +1203,7 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             treeNotes = std::max(p.treeNotes, treeNotes);
             made[treeNotesOf.size()] = note;
             treeNotesOf.push_back(treeNotes);
-            if (p.holder >= 0 && p.aheadHolder && !settle.insertedWithList(p)) {
+            if (p.holder >= 0 && p.aheadHolder && !insertedWithList(p)) {
                 ++note->data.usage;
                 ofSpread.push_back({p.aheadHolder, note, p.holderNotes});
             }

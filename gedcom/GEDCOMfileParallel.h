@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -47,6 +48,32 @@ template <class Work> void RunGEDCOMShares(int threads, size_t shares, const Wor
         t.join();
     if (error) std::rethrow_exception(error);
 }
+// Sorts values and drops repeats: in parts of fewest values at least, each part on a
+// thread, the parts merged pairwise after, the pairs of a round each on a thread.
+template <class T>
+void SortUniqueOnThreads(std::vector<T> &values, int threads, size_t fewest = size_t(1) << 16)
+{
+    const size_t parts =
+        std::clamp<size_t>(values.size() / std::max<size_t>(fewest, 1), 1, size_t(std::max(threads, 1)));
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t i = 0; i <= parts; ++i)
+        bounds[i] = values.size() * i / parts;
+    const auto at = [&](size_t bound) { return values.begin() + std::ptrdiff_t(bounds[bound]); };
+    RunGEDCOMShares(threads, parts, [&](size_t part) { std::sort(at(part), at(part + 1)); });
+    std::vector<T> merged(parts > 1 ? values.size() : 0);
+    for (size_t width = 1; width < parts; width *= 2) {
+        RunGEDCOMShares(threads, (parts + 2 * width - 1) / (2 * width), [&](size_t pair) {
+            const size_t from = pair * 2 * width;
+            const size_t middle = std::min(from + width, parts);
+            const size_t to = std::min(from + 2 * width, parts);
+            std::merge(at(from), at(middle), at(middle), at(to),
+                       merged.begin() + std::ptrdiff_t(bounds[from]));
+        });
+        values.swap(merged);
+    }
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 namespace zolt
 {
 class TReleasableBytes;
