@@ -183,14 +183,12 @@ namespace
 // The tag of a kept line that points to no record, as one string a file's lines of that
 // tag share: a large file repeats a few tags on a great many kept lines, and a tag of
 // its own costs a line more than its bytes. A tag shared already (a literal, or one of
-// the read's texts) stays.
+// the read's texts) stays. An anchor keeps a tag of its own: AppendKeptAnchor knows the
+// anchor it made last by it.
 QString sharedKeptTag(TGedReadContext &context, const QString &tag, bool anchor)
 {
-    if (!anchor) return tag.isDetached() ? context.sharedTexts.get(tag) : tag;
-    QVarLengthArray<char16_t, 32> marked;
-    marked.append(KeptAnchorMark);
-    marked.append(reinterpret_cast<const char16_t *>(tag.constData()), tag.size());
-    return context.sharedTexts.get(QStringView(marked.constData(), marked.size()));
+    if (anchor) return KeptAnchorMark + tag;
+    return tag.isDetached() ? context.sharedTexts.get(tag) : tag;
 }
 
 } // namespace

@@ -406,7 +406,8 @@ TEST_F(ReadFileTest, PlaceCitationsNameTheirSources)
 }
 
 // The kept lines of one tag share one string, whichever reader kept them: lines of
-// unknown data, lines below a link, the anchor of a place and the lines taken in for it.
+// unknown data, lines below a link and the lines taken in for a place. An anchor has a
+// tag of its own.
 TEST_F(ReadFileTest, KeptLinesOfOneTagShareTheirTag)
 {
     QByteArray file = "0 HEAD\n1 CHAR UTF-8\n";
@@ -424,7 +425,7 @@ TEST_F(ReadFileTest, KeptLinesOfOneTagShareTheirTag)
     const auto collect = [&](const TKeptLines *lines) {
         if (!lines) return;
         for (const TKeptLine &l : *lines)
-            if (KeptTargetNumber(l) < 0) byTag[l.tag].append(l.tag.constData());
+            if (KeptTargetNumber(l) < 0 && !IsKeptAnchor(l)) byTag[l.tag].append(l.tag.constData());
     };
     for (const TIndividual *p : std::as_const(tree->INDIviduals)) {
         collect(p->KeptLines());
@@ -433,8 +434,7 @@ TEST_F(ReadFileTest, KeptLinesOfOneTagShareTheirTag)
     }
     QStringList tags = byTag.keys();
     tags.sort();
-    EXPECT_EQ(tags, (QStringList{KeptAnchorMark + u"PLAC"_qs, u"LATI"_qs, u"MAP"_qs, u"_FSFTID"_qs,
-                                 u"_NOTE"_qs, u"_STAT"_qs}));
+    EXPECT_EQ(tags, (QStringList{u"LATI"_qs, u"MAP"_qs, u"_FSFTID"_qs, u"_NOTE"_qs, u"_STAT"_qs}));
     for (auto it = byTag.cbegin(); it != byTag.cend(); ++it) {
         EXPECT_EQ(it.value().size(), 3) << it.key().toStdString();
         EXPECT_EQ(QSet<const QChar *>(it.value().cbegin(), it.value().cend()).size(), 1)
