@@ -171,7 +171,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         list->squeeze();
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
-        address->structureText.reserve(address->postal.size() - fromStructure.size());
+        if (const qsizetype textLines = address->postal.size() - fromStructure.size(); textLines > 0)
+            address->structureText.reserve(textLines);
         for (const QString &line : std::as_const(address->postal))
             if (std::find(fromStructure.cbegin(), fromStructure.cend(), line) == fromStructure.cend())
                 address->structureText.append(line);
