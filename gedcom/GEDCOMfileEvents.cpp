@@ -303,7 +303,7 @@ private:
         if (placeFacts.isEmpty()) placeFactsLine = context.GEDCOMLineNumber;
         // Below the place: the map's lines below the map.
         const int at = parent == tagMAP && line.tagCode != tagMAP ? 3 : 2;
-        placeFacts.append({at, GEDCOMTagText(context, line.tag), line.value.toString()});
+        placeFacts.append({at, KeptGEDCOMTagText(context, line.tag), line.value.toString()});
     }
 
     // Coordinates and a postal code read while the event got no place name and no

@@ -178,11 +178,29 @@ int KeptAttendeeLinkNumber(const TKeptLine &anchor)
     return QStringView(anchor.value).sliced(mark + 1).toInt();
 }
 
+namespace
+{
+
+// The tag of a kept line that points to no record, as one string a file's lines of that
+// tag share: a large file repeats a few tags on a great many kept lines, and a tag of
+// its own costs a line more than its bytes. A tag shared already (a literal, or one of
+// the read's texts) stays. An anchor keeps a tag of its own: AppendKeptAnchor knows the
+// anchor it made last by it.
+QString sharedKeptTag(TGedReadContext &context, const QString &tag, bool anchor)
+{
+    if (anchor) return KeptAnchorMark + tag;
+    return tag.isDetached() ? context.sharedTexts.get(tag) : tag;
+}
+
+} // namespace
+
 TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
                        const QString &value, bool anchor)
 {
+    if (!IsGEDCOMPointer(value) || !context.tree)
+        return {level, sharedKeptTag(context, tag, anchor), value};
     TKeptLine line{level, anchor ? KeptAnchorMark + tag : tag, value};
-    if (IsGEDCOMPointer(value) && context.tree) {
+    {
         // A number of its own for every line. A record built ahead lists its targets
         // for the reading thread to append in file order.
         int number = 0;
@@ -1164,7 +1182,7 @@ TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine, bool toR
         if (!firstLine && (l.level <= end || l.level < 0)) break;
         if (lastLine) *lastLine = context.GEDCOMLineNumber;
         // Plain lines: nothing is guarded for a look.
-        lines.append({l.level - level + 1, GEDCOMTagText(context, l.tag), l.value.toString()});
+        lines.append({l.level - level + 1, KeptGEDCOMTagText(context, l.tag), l.value.toString()});
     }
     ahead.append(context.replay.mid(context.replayAt));
     context.replay = std::move(ahead);

@@ -7,6 +7,7 @@
 #include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
@@ -377,6 +378,19 @@ QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
     return text;
 }
 
+QString KeptGEDCOMTagText(TGedReadContext &context, QByteArrayView tag)
+{
+    char16_t text[32];
+    if (tag.size() > qsizetype(std::size(text))) return GEDCOMTagText(context, tag);
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const auto c = quint8(tag[i]);
+        // Printable ASCII reads alike in every encoding.
+        if (c < 0x21 || c > 0x7E) return GEDCOMTagText(context, tag);
+        text[i] = c;
+    }
+    return context.sharedTexts.get(QStringView(text, tag.size()));
+}
+
 bool IsDamagedGEDCOMLine(const TGEDCOMLine &line)
 {
     return line.tag.isEmpty() && !line.value.trimmed().isEmpty();
@@ -497,27 +511,21 @@ void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &lin
 namespace
 {
 
-// A kept line's tag: the few tags a file repeats on many lines share one string.
-QString keptTagText(TGedReadContext &context, QByteArrayView tag)
+// A kept line whose tag KeptGEDCOMTagText gave: shared already, unless the line points
+// to a record (MakeKeptLine numbers such a line's tag).
+TKeptLine keptLineWithTag(TGedReadContext &context, int level, QString tag, QString value)
 {
-    char16_t text[32];
-    if (tag.size() > qsizetype(std::size(text))) return GEDCOMTagText(context, tag);
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        const auto c = quint8(tag[i]);
-        // Printable ASCII reads alike in every encoding.
-        if (c < 0x21 || c > 0x7E) return GEDCOMTagText(context, tag);
-        text[i] = c;
-    }
-    return context.sharedTexts.get(QStringView(text, tag.size()));
+    if (context.tree && IsGEDCOMPointer(value)) return MakeKeptLine(context, level, tag, value);
+    return {level, std::move(tag), std::move(value)};
 }
 
 // The line as it was read (the value of a text with "@@" at its start holds one "@";
 // the writer doubles it again); with room, its value has room for its note's line.
 TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line, bool room)
 {
-    QString tag = keptTagText(context, line.tag);
+    QString tag = KeptGEDCOMTagText(context, line.tag);
     QString value = room ? valueWithRoom(line.value, tag.size() + 1) : line.value.toString();
-    return MakeKeptLine(context, level, tag, value);
+    return keptLineWithTag(context, level, std::move(tag), std::move(value));
 }
 
 // record as a T (an event, a citation or a source), or nil. Most holders of unknown
@@ -662,7 +670,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const int level = first.level;
     const quint8 firstCode = first.tagCode;
     const int firstLine = context.GEDCOMLineNumber;
-    const QString tag = keptTagText(context, first.tag);
+    const QString tag = KeptGEDCOMTagText(context, first.tag);
     // Unknown data that may wait for the answer keeps room in its values for the lines
     // of its note.
     const quint8 answer = context.UnknownDataAnswer;
@@ -701,7 +709,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         shift = 2 - level;
     }
     // A record line of its own ("0 @E1@ _EVENT_DEFN") keeps its id as it is.
-    kept.append(level + shift > 0 ? MakeKeptLine(context, level + shift, tag, value)
+    kept.append(level + shift > 0 ? keptLineWithTag(context, level + shift, tag, value)
                                   : TKeptLine{level + shift, tag, value});
 
     // While the question waits, unknown data is kept as lines, as the answer No keeps

@@ -93,6 +93,8 @@ void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, q
 
 // The tag text of a line as a string, decoded like a value of the file.
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);
+// The same for a kept line: the few tags a file repeats on many lines share one string.
+QString KeptGEDCOMTagText(TGedReadContext &context, QByteArrayView tag);
 
 // The log of reading fileName: "<name without extension>-import.log" in the
 // user's private temporary folder. Throws std::runtime_error when that folder

@@ -203,7 +203,7 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
         // that the children's links to it take: the record goes back as read, with
         // every line of it, or a status no link names would be lost.
         const QByteArray id = XrefKey(line.value);
-        TKeptLines record{{0, GEDCOMTagText(context, line.tag), line.value.toString()}};
+        TKeptLines record{{0, KeptGEDCOMTagText(context, line.tag), line.value.toString()}};
         for (;;) {
             const TGEDCOMLine &below = ReadGEDCOMLine(context);
             if (below.level <= 0) break;

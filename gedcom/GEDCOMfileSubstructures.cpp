@@ -123,7 +123,10 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         case tag_STR:
         case tagSURN:
             if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty()) {
-                address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
+                const QString tag = GEDCOMTagText(context, line.tag);
+                QString part;
+                part.reserve(tag.size() + 1 + value.size());
+                address->structure.append(part.append(tag).append(u' ').append(value));
                 const qsizetype before = address->postal.size();
                 addPostalLine(address, value);
                 if (address->postal.size() > before) fromStructure.append(before);
@@ -161,8 +164,15 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         }
     }
     PushBackGEDCOMLine(context);
+    // Lists grown line by line keep room for more; most addresses have a line or two
+    // in a few of them, and a file has as many addresses as residences.
+    for (QStringList *list : {&address->postal, &address->phones, &address->fax, &address->eMail,
+                              &address->WebURL, &address->structure})
+        list->squeeze();
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
+        if (const qsizetype textLines = address->postal.size() - fromStructure.size(); textLines > 0)
+            address->structureText.reserve(textLines);
         // By place, not by value: a line of the text may equal a part's value ("89" as
         // a line and as the postal code).
         for (qsizetype i = 0; i < address->postal.size(); ++i)

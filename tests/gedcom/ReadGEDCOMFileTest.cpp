@@ -4,6 +4,7 @@
 #include "common/FailingDevice.h"
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileFamily.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesAge.h"
@@ -402,4 +403,41 @@ TEST_F(ReadFileTest, PlaceCitationsNameTheirSources)
     ASSERT_NE(place->SourceCit(1)->source(), nullptr);
     EXPECT_TRUE(place->SourceCit(1)->source()->title.isEmpty());
     EXPECT_EQ(place->SourceCit(0)->xrec, nullptr);
+}
+
+// The kept lines of one tag share one string, whichever reader kept them: lines of
+// unknown data, lines below a link and the lines taken in for a place. An anchor has a
+// tag of its own.
+TEST_F(ReadFileTest, KeptLinesOfOneTagShareTheirTag)
+{
+    QByteArray file = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 3; ++i)
+        file += QStringLiteral("0 @I%1@ INDI\n1 FAMS @F1@\n2 _STAT Living\n1 FAMC @F2@\n"
+                               "1 FAMC @F2@\n2 _NOTE twice\n1 _FSFTID K%1\n"
+                               "1 BIRT\n2 PLAC\n3 MAP\n4 LATI N1\n")
+                    .arg(i)
+                    .toUtf8();
+    file += "0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n1 CHIL @I3@\n0 TRLR\n";
+    ASSERT_TRUE(read(write(file))) << error.toStdString();
+    ASSERT_EQ(tree->INDIviduals.size(), 3);
+    // A line that points to a record has a tag of its own: the number of its guard.
+    QHash<QString, QList<const QChar *>> byTag;
+    const auto collect = [&](const TKeptLines *lines) {
+        if (!lines) return;
+        for (const TKeptLine &l : *lines)
+            if (KeptTargetNumber(l) < 0 && !IsKeptAnchor(l)) byTag[l.tag].append(l.tag.constData());
+    };
+    for (const TIndividual *p : std::as_const(tree->INDIviduals)) {
+        collect(p->KeptLines());
+        for (int e = 0; e < p->EventCount(); ++e)
+            collect(p->Event(e)->KeptLines());
+    }
+    QStringList tags = byTag.keys();
+    tags.sort();
+    EXPECT_EQ(tags, (QStringList{u"LATI"_qs, u"MAP"_qs, u"_FSFTID"_qs, u"_NOTE"_qs, u"_STAT"_qs}));
+    for (auto it = byTag.cbegin(); it != byTag.cend(); ++it) {
+        EXPECT_EQ(it.value().size(), 3) << it.key().toStdString();
+        EXPECT_EQ(QSet<const QChar *>(it.value().cbegin(), it.value().cend()).size(), 1)
+            << it.key().toStdString();
+    }
 }
