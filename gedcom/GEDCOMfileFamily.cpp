@@ -377,11 +377,11 @@ private:
             if (context.feed) context.ahead.childStatusTexts.append({id, text});
             // A status no CSTA record defined would be an empty note.
             if (!text.isEmpty()) {
-                if (!context.feed) context.ChildStatusesUsed |= quint16(1u << number);
+                if (!context.feed) context.ChildStatusesUsed.insert(id);
                 childStatus(text);
                 child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});
             } else {
-                if (!context.feed) context.ChildStatusesMissed |= quint16(1u << number);
+                if (!context.feed) context.ChildStatusesMissed.insert(id);
                 logUnknown(line);
             }
             break;

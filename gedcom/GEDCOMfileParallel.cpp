@@ -960,8 +960,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         discardBuilt(builds, b);
         return false;
     }
-    for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
-        (text.isEmpty() ? context.ChildStatusesMissed : context.ChildStatusesUsed) |= quint16(1u << number);
+    for (const auto &[id, text] : std::as_const(d.ahead.childStatusTexts))
+        (text.isEmpty() ? context.ChildStatusesMissed : context.ChildStatusesUsed).insert(id);
 
     TFamTree &tree = *context.tree;
     // The file's line numbers of the record's lines from its first line (1 in the build).

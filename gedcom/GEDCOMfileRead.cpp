@@ -215,7 +215,7 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
                                        below.value.toString()));
         }
         PushBackGEDCOMLine(context);
-        context.ChildStatusRecords.append({bool(context.ChildStatusesMissed & (1u << number)), std::move(record)});
+        context.ChildStatusRecords.append({context.ChildStatusesMissed.contains(id), std::move(record)});
         return;
     }
     default:
@@ -247,8 +247,8 @@ void PlaceChildStatusRecords(TGedReadContext &context)
     const bool linesKept = context.UnknownDataAnswer != 1;
     bool last = false;
     for (auto &[missed, record] : context.ChildStatusRecords) {
-        const int number = ChildStatusNumber(record.first().value);
-        last = (missed && linesKept) || (last && !(context.ChildStatusesUsed & (1u << number)));
+        last = (missed && linesKept) ||
+               (last && !context.ChildStatusesUsed.contains(XrefKey(record.first().value)));
         if (last) {
             tree.KeptRecords.append(std::move(record));
         } else {

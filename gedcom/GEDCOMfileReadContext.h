@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -464,10 +465,10 @@ struct TGedReadContext : TGedDeferred {
     // and how many times one was set (a worker's builder: the count of the texts it has).
     QHash<QByteArray, QString> ChildStatusTexts;
     int ChildStatusTextsSet = 0;
-    // The numbers (bit n for number n) a child's link named before any CSTA record
-    // defined them, and those a link took a text of.
-    quint16 ChildStatusesMissed = 0;
-    quint16 ChildStatusesUsed = 0;
+    // The ids a child's link named before any CSTA record defined them, and those a
+    // link took a text of.
+    QSet<QByteArray> ChildStatusesMissed;
+    QSet<QByteArray> ChildStatusesUsed;
     // The CSTA records read, each with whether a link named its number before it, to
     // be placed among the tree's kept records once the read knows what became of
     // unknown data (PlaceChildStatusRecords).
