@@ -560,7 +560,7 @@ void SettleGEDCOMLinks(TGedReadContext &context, int threads)
     // and its place among the holder's (a file's links nearly all name records). Those
     // are told on threads: the lookups only read the holders and the tries.
     std::vector<TRecord *> unnamed(size_t(links.size()));
-    const size_t shares = links.size() < 4096 ? 1 : size_t(std::max(threads, 1)) * 4;
+    const size_t shares = threads < 2 || links.size() < 4096 ? 1 : size_t(threads) * 4;
     RunGEDCOMShares(threads, shares, [&](size_t part) {
         const size_t to = unnamed.size() * (part + 1) / shares;
         for (size_t i = unnamed.size() * part / shares; i < to; ++i) {
@@ -936,7 +936,7 @@ void ResolveKeptTargets(TGedReadContext &context, int threads)
     const QList<std::pair<int, QByteArray>> &targets = context.KeptTargets;
     // The lookups only read the tries: on threads, each target's result in its place.
     std::vector<std::pair<TRecord *, TMultimedia *>> found(size_t(targets.size()));
-    const size_t shares = targets.size() < 1024 ? 1 : size_t(std::max(threads, 1)) * 4;
+    const size_t shares = threads < 2 || targets.size() < 1024 ? 1 : size_t(threads) * 4;
     RunGEDCOMShares(threads, shares, [&](size_t part) {
         const size_t to = found.size() * (part + 1) / shares;
         for (size_t i = found.size() * part / shares; i < to; ++i)

@@ -568,7 +568,8 @@ void linkDeferred(std::vector<TLinkShare> &shares, TFamTree &tree, bool attendee
     // The pairs of persons that change one another, gathered on threads: each person's
     // records are looked at once, where they are in a thread's cache anyway.
     std::atomic<bool> oneThread = threads < 2;
-    const size_t parts = oneThread ? 0 : size_t(threads) * 4;
+    // A few persons are looked at on this thread alone.
+    const size_t parts = oneThread ? 0 : all.size() < 256 ? 1 : size_t(threads) * 4;
     std::vector<std::vector<std::pair<size_t, size_t>>> pairs(parts);
     runShares(threads, parts, [&](size_t part) {
         const size_t to = all.size() * (part + 1) / parts;

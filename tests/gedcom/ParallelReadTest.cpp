@@ -692,6 +692,38 @@ TEST_F(ParallelReadTest, LinksMadeOnSeveralThreadsAreThoseOfOneThread)
     }
 }
 
+// Enough links of every kind the passes after the read settle on several threads: note
+// and media links to records and to nothing, kept lines that point at records of
+// every kind and at nothing, persons in associations with persons before and after
+// them, inline media numbered in file order, and import log lines of most records.
+// Settled on several threads, they come out as on one, in every answer.
+TEST_F(ParallelReadTest, ManyLinksSettledAfterTheReadAsOnOneThread)
+{
+    const auto n = [](int i) { return QByteArray::number(i); };
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Parish\n";
+    constexpr int count = 2500;
+    for (int i = 1; i <= count; ++i) {
+        bytes += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n1 _FSFTID X" + n(i) +
+                 "\n1 NOTE @N" + n(i % 7 ? i / 7 : 90000 + i) + "@\n1 OBJE @M" +
+                 n(i % 5 ? i / 5 : 90000 + i) + "@\n";
+        // Kept lines pointing at a person, a source, a note, a media record, nothing.
+        const QByteArray targets[] = {"@I" + n(count + 1 - i) + "@", "@S1@", "@N" + n(i / 9) + "@",
+                                      "@M" + n(i / 11) + "@", "@X" + n(i) + "@"};
+        bytes += "1 _LINK " + targets[i % 5] + "\n";
+        if (i % 3 == 0)
+            bytes += "1 ASSO @I" + n(i % 6 ? i + 3 : i - 5) + "@\n2 RELA Godfather\n";
+        if (i % 4 == 0) bytes += "1 OBJE\n2 FILE p" + n(i) + ".jpg\n3 FORM jpg\n";
+    }
+    for (int i = 1; i < count / 7; ++i)
+        bytes += "0 @N" + n(i) + "@ NOTE Text " + n(i) + "\n";
+    for (int i = 1; i < count / 5; ++i)
+        bytes += "0 @M" + n(i) + "@ OBJE\n1 FILE m" + n(i) + ".jpg\n2 FORM jpg\n";
+    bytes += "0 TRLR\n";
+    int persons = 0;
+    expectSameReads(write(u"settled"_qs, bytes), {16 * 1024}, true, allAnswers, &persons);
+    EXPECT_EQ(persons, count);
+}
+
 // What linking gives records other than its own comes out as on one thread: the
 // witness events of attendees named before and after the event, by several persons
 // and families, by pointer and by name, to nobody and to the event's own person; the
