@@ -1027,8 +1027,9 @@ struct TSettleYes {
         for (size_t t = 0; t < texts.size(); ++t) {
             const quint32 n = texts[t].first;
             if (t > 0 && texts[t - 1].first == n) continue; // one note of two runs of lines
-            // The list is the holder's own and all its data was here (see above).
-            if (const TPendingUnknownNote &p = pending.at(n); p.holderList && p.aheadHolder == listHolder) {
+            // Data in its holder's own list: that holder, whose data all stood here.
+            if (const TPendingUnknownNote &p = pending.at(n);
+                p.holderList && p.aheadHolder == listHolder) {
                 ++made[n]->data.usage;
                 ofHolders.push_back({listHolder, made[n], p.holderNotes});
             }
@@ -1054,7 +1055,7 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     // The data kept nowhere, and the holders with data outside their own list.
     std::vector<quint32> nowhere;
     QSet<const TRecordWithNotes *> spread;
-    const TRecordWithNotes *lastSpread = nullptr;
+    const TRecordWithNotes *spreadLast = nullptr;
     qsizetype notes = 0;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const TPendingUnknownNote &p = pending.at(i);
@@ -1062,8 +1063,8 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         ++notes;
         if (!p.into) nowhere.push_back(quint32(i));
         // A holder's data comes together: its holder goes in once.
-        if (!p.holderList && p.aheadHolder && p.aheadHolder != lastSpread)
-            spread.insert(lastSpread = p.aheadHolder);
+        if (!p.holderList && p.aheadHolder && p.aheadHolder != spreadLast)
+            spread.insert(spreadLast = p.aheadHolder);
     }
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;

@@ -53,8 +53,8 @@ template <class Work> void RunGEDCOMShares(int threads, size_t shares, const Wor
 template <class T>
 void SortUniqueOnThreads(std::vector<T> &values, int threads, size_t fewest = size_t(1) << 16)
 {
-    const size_t parts =
-        std::clamp<size_t>(values.size() / std::max<size_t>(fewest, 1), 1, size_t(std::max(threads, 1)));
+    const size_t parts = std::clamp<size_t>(values.size() / std::max<size_t>(fewest, 1), 1,
+                                            size_t(std::max(threads, 1)));
     std::vector<size_t> bounds(parts + 1);
     for (size_t i = 0; i <= parts; ++i)
         bounds[i] = values.size() * i / parts;
