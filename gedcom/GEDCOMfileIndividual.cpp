@@ -172,6 +172,7 @@ public:
         }
 
         person = new TIndividual(context.tree);
+        sexRead.reset();
         // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
         xrefKey(first.value);
         if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
@@ -507,8 +508,14 @@ private:
     {
         switch (line.tagCode) {
         case tagSEX:
-            // Read at once; no copy of the value is needed.
-            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            // One sex: a further, other one is kept as read and logged.
+            if (sexRead) {
+                if (line.value.trimmed().compare(sexRead->trimmed(), Qt::CaseInsensitive) != 0)
+                    readOther(line);
+                break;
+            }
+            sexRead = line.value.toString();
+            person->SetSexFast(*sexRead);
             break;
         case tagRESN:
             if (depth == 2 && path[1] == tagNAME && currentName)
@@ -1736,6 +1743,7 @@ private:
     bool chronicle = false; // programs whose notes carry the birth name
 
     TIndividual *person = nullptr;
+    std::optional<QString> sexRead; // the value of the person's SEX line
     TIndividualTempImport *imp = nullptr;
 
     int recordLevel = 0;

@@ -733,6 +733,17 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"2 EVEN BIRT"_qs, u"2 EVEN DEAT"_qs, u"2 PLAC KIEL"_qs, u"3 AGE 20y"_qs},
          {u"PLAC Bonn"_qs, u"CAUS c2"_qs, u"AGE 6"_qs, u"RESN locked"_qs, u"TEMP PROVO"_qs,
           u"PAGE p2"_qs, u"QUAY 2"_qs, u"EVEN DEAT"_qs, u"PLAC KIEL"_qs, u"AGE 21"_qs}},
+        {"further sexes, media formats and titles, repository names, postal codes and coordinates",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 SEX m\n1 OBJE\n2 FILE x.jpg\n3 FORM jpg\n"
+         "3 FORM png\n3 TITL t1\n3 TITL t2\n0 @M1@ OBJE\n1 FILE a.jpg\n1 FORM gif\n1 TITL m1\n"
+         "1 TITL m2\n0 @R1@ REPO\n1 NAME r1\n1 NAME r2\n2 CONC x\n0 @L1@ _LOC\n1 NAME Kiel\n"
+         "1 POST 24103\n1 POST 24105\n1 MAP\n2 LATI N54.3\n2 LATI N54.4\n2 LONG E10.1",
+         1,
+         {u"1 SEX M"_qs, u"1 SEX F"_qs, u"2 TITL t1"_qs, u"2 TITL m1"_qs, u"1 TITL m2"_qs,
+          u"1 NAME r1"_qs, u"1 NAME r2"_qs, u"2 CONC x"_qs, u"1 POST 24103"_qs, u"1 POST 24105"_qs,
+          u"2 LATI N54.3"_qs, u"2 LATI N54.4"_qs},
+         {u"SEX F"_qs, u"FORM png"_qs, u"TITL t2"_qs, u"TITL m2"_qs, u"NAME r2"_qs,
+          u"POST 24105"_qs, u"LATI N54.4"_qs}},
         {"change dates with more than one time",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n3 TIME 11:00:00\n"
          "0 @I2@ INDI\n1 NAME C /D/\n1 CHAN\n2 DATE 2 JAN 2000\n3 TIME 09:30\n3 TIME 9:30:00\n"
