@@ -172,7 +172,7 @@ public:
         }
 
         person = new TIndividual(context.tree);
-        sexRead.reset();
+        sexRead = false;
         // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
         xrefKey(first.value);
         if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
@@ -510,12 +510,15 @@ private:
         case tagSEX:
             // One sex: a further, other one is kept as read and logged.
             if (sexRead) {
-                if (line.value.trimmed().compare(sexRead->trimmed(), Qt::CaseInsensitive) != 0)
+                if (line.value.trimmed().compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0)
                     readOther(line);
                 break;
             }
-            sexRead = line.value.toString();
-            person->SetSexFast(*sexRead);
+            sexRead = true;
+            sexValue.resize(0); // its room stays for the next person's
+            sexValue.append(line.value);
+            // Read at once; no copy of the value is needed.
+            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
             break;
         case tagRESN:
             if (depth == 2 && path[1] == tagNAME && currentName)
@@ -1743,7 +1746,8 @@ private:
     bool chronicle = false; // programs whose notes carry the birth name
 
     TIndividual *person = nullptr;
-    std::optional<QString> sexRead; // the value of the person's SEX line
+    bool sexRead = false; // the person's SEX line, whose value is sexValue
+    QString sexValue;
     TIndividualTempImport *imp = nullptr;
 
     int recordLevel = 0;
