@@ -508,8 +508,9 @@ private:
     {
         switch (line.tagCode) {
         case tagSEX:
-            // One sex: a further, other one is kept as read and logged.
-            if (sexRead) {
+            // One sex: a further, other one is kept as read and logged. An unknown sex
+            // ("U"), which the save does not write, gives way.
+            if (sexRead && person->sex_code() != sexunknown) {
                 if (line.value.trimmed().compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0)
                     readOther(line);
                 break;
