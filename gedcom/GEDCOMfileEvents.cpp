@@ -488,7 +488,12 @@ private:
             readAgency(line);
             break;
         case tagCAUS:
-            readCAUS(value);
+            // The event holds one cause, temple and age of each: a further, other one
+            // goes back as read, not in the place of the first.
+            if (!ev->Cause().isEmpty() && ev->Cause() != value)
+                logUnknown(line);
+            else
+                readCAUS(value);
             break;
         case tagASSO:
         case tag_ASSO:
@@ -605,7 +610,10 @@ private:
             addReligion(value.trimmed().toString());
             break;
         case tagTEMP:
-            ev->SetTemple(value.toLatin1());
+            if (!ev->temple().isEmpty() && ev->temple() != value.toLatin1())
+                logUnknown(line);
+            else
+                ev->SetTemple(value.toLatin1());
             break;
         case tagREFN:
             // As the writer writes them: an event's reference numbers with their types.
@@ -638,7 +646,13 @@ private:
             logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
             return;
         }
-        if (!(ev->*get)()) (ev->*set)(new TAge);
+        if (const TAge *held = (ev->*get)()) {
+            TAge again;
+            again.SetGEDstrQuietly(line.value.toLatin1());
+            if (again.GetGEDstr() != held->GetGEDstr()) logUnknown(line);
+            return;
+        }
+        (ev->*set)(new TAge);
         (ev->*get)()->SetGEDstrQuietly(line.value.toLatin1());
     }
 
@@ -656,14 +670,14 @@ private:
     void readRestriction(const TGEDCOMLine &line)
     {
         const QStringView value = line.value;
-        if (line.tagCode == tag_CONFIDENTIAL) {
-            if (value.trimmed() == u"Y")
-                ev->restriction = resConfidential;
-            else
-                logUnknown(line);
-            return;
-        }
-        if (!GEDCOMRestriction(value, ev->restriction)) logUnknown(line);
+        TRestrictionNotice read = resConfidential;
+        const bool known = line.tagCode == tag_CONFIDENTIAL ? value.trimmed() == u"Y"
+                                                             : GEDCOMRestriction(value, read);
+        // A further, other restriction goes back as read.
+        if (!known || (ev->restriction != resNone && ev->restriction != read))
+            logUnknown(line);
+        else
+            ev->restriction = read;
     }
 
     void readContact(quint8 code, QStringView value)

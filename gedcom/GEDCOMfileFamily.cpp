@@ -929,15 +929,29 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             else // says nothing new, but goes back as it came
                 ReadGEDCOMStructureInto(context, place->KeptLinesToFill());
             break;
+        // One postal code and coordinate each: a further, other one goes back as read.
         case tagPOST:
-            place->zipcode = line.value.trimmed().toString();
+            if (const QString post = line.value.trimmed().toString();
+                place->zipcode.isEmpty() || place->zipcode == post)
+                place->zipcode = post;
+            else
+                WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
             break;
         case tagLATI:
-            place->latitude = float(ParseGEDCOMCoordinate(line.value.toString()));
+        case tagLONG: {
+            float &held = line.tagCode == tagLATI ? place->latitude : place->longitude;
+            const float read = float(ParseGEDCOMCoordinate(line.value.toString()));
+            if (held == TLocation::NotSet || !std::isfinite(held) || held == read) {
+                held = read;
+            } else if (line.level == recordLevel + 2) {
+                // Below the map line, where it goes back.
+                WriteImportLog(2, kLocationTagUnknown, line, context, nullptr, false);
+                KeepGEDCOMStructureBelow(context, place->KeptLinesToFill(), QStringLiteral("MAP"), QString());
+            } else {
+                WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+            }
             break;
-        case tagLONG:
-            place->longitude = float(ParseGEDCOMCoordinate(line.value.toString()));
-            break;
+        }
         case tagMAP: {
             const QString map = line.value.trimmed().toString();
             if (map.isEmpty()) break;

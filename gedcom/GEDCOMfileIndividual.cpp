@@ -172,6 +172,7 @@ public:
         }
 
         person = new TIndividual(context.tree);
+        sexRead = false;
         // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
         xrefKey(first.value);
         if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
@@ -507,6 +508,16 @@ private:
     {
         switch (line.tagCode) {
         case tagSEX:
+            // One sex: a further, other one is kept as read and logged. An unknown sex
+            // ("U"), which the save does not write, gives way.
+            if (sexRead && person->sex_code() != sexunknown) {
+                if (line.value.trimmed().compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0)
+                    readOther(line);
+                break;
+            }
+            sexRead = true;
+            sexValue.resize(0); // its room stays for the next person's
+            sexValue.append(line.value);
             // Read at once; no copy of the value is needed.
             person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
             break;
@@ -1763,6 +1774,8 @@ private:
     bool chronicle = false; // programs whose notes carry the birth name
 
     TIndividual *person = nullptr;
+    bool sexRead = false; // the person's SEX line, whose value is sexValue
+    QString sexValue;
     TIndividualTempImport *imp = nullptr;
 
     int recordLevel = 0;

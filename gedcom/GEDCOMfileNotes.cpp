@@ -532,6 +532,12 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             }
             break;
         case tagFORM:
+            if (!object->format.isEmpty() && object->format != UpperCaseLatin1(value.trimmed())) {
+                // One format and title: a further, other one is kept with the object.
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
+                break;
+            }
             // Few formats among many objects: one text each.
             object->format = context.sharedTexts.get(UpperCaseLatin1(value.trimmed()));
             break;
@@ -541,6 +547,11 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             if (line.level == level + 1) ReadGEDCOMStructureInto(context, object->KeptLines);
             break;
         case tagTITL:
+            if (!object->title.isEmpty() && object->title != value) {
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
+                break;
+            }
             object->title = value;
             break;
         case tagTYPE:

@@ -465,7 +465,8 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
                                   ? ReadGEDCOMConcValue(context)
                                   : line.value.toString();
         const QString trimmed = value.trimmed();
-        if (path == "NAME") {
+        // One name: a further, other one is unknown data.
+        if (path == "NAME" && (repo->name.isEmpty() || repo->name == value)) {
             repo->name = value;
         } else if (path == "NAME.CONC") {
             repo->name += value;

@@ -555,12 +555,16 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             if (GEDCOMDateReplaced(context, v, cit->recordingdate())) break;
             cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, v));
             continue;
-        case tagEVEN:
-            cit->eventcode = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
-            // An event the model does not know goes back as it came, with its role.
+        case tagEVEN: {
+            const TEventCode code = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
+            // A further, other event is unknown data; one the model does not know goes
+            // back as it came, with its role.
+            if (cit->eventcode != evNONE && code != cit->eventcode) break;
+            cit->eventcode = code;
             if (cit->eventcode == evNONE && !v.trimmed().isEmpty())
                 ReadGEDCOMStructureInto(context, cit->KeptLinesToFill());
             continue;
+        }
         case tag_FOOT:
             addTextLine(cit, QStringLiteral("Footnote: ") + value());
             continue;
@@ -592,9 +596,12 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             addTextLine(cit, value());
             continue;
         case tagPAGE:
+            // One page and quality: a further, other one is kept as read below.
+            if (!cit->page.isEmpty() && cit->page != v) break;
             cit->page = value();
             continue;
         case tagQUAY:
+            if (cit->QualityGiven && QString::number(cit->Quality) != v.trimmed()) break;
             cit->Quality = v.trimmed().toInt();
             cit->QualityGiven = !v.trimmed().isEmpty();
             if ((cit->Quality == 1 || cit->Quality == 3) && tree) {

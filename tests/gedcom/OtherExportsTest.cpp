@@ -772,6 +772,30 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"2 AGNC Ag1"_qs, u"3 DATE 1800"_qs, u"3 PLAC P1"_qs},
          {u"DATE 1905"_qs, u"DATE 1930"_qs, u"DATE 1951"_qs, u"DATE 2 MAR 1900"_qs, u"ABBR Ab2"_qs,
           u"AGNC Ag2"_qs, u"DATE 1801"_qs, u"PLAC P2"_qs}},
+        {"further places, causes, ages, temples and restrictions of events, pages and events of citations",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n2 PLAC Bonn\n3 FORM City\n2 CAUS c1\n"
+         "2 CAUS c2\n2 AGE 5\n2 AGE 6\n2 RESN privacy\n2 RESN locked\n1 BAPL\n2 TEMP LOGAN\n"
+         "2 TEMP PROVO\n1 FAMS @F1@\n1 SOUR @S1@\n2 PAGE p1\n2 PAGE p2\n2 QUAY 1\n2 QUAY 2\n"
+         "2 EVEN BIRT\n2 EVEN DEAT\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 PLAC Kiel\n2 PLAC KIEL\n"
+         "2 HUSB\n3 AGE 20\n3 AGE 21\n0 @S1@ SOUR\n1 TITL T",
+         1,
+         {u"2 PLAC Kiel"_qs, u"2 PLAC Bonn"_qs, u"3 FORM City"_qs, u"2 CAUS c1"_qs, u"2 CAUS c2"_qs,
+          u"2 AGE 6"_qs, u"2 RESN privacy"_qs, u"2 RESN locked"_qs, u"2 TEMP LOGAN"_qs,
+          u"2 TEMP PROVO"_qs, u"2 PAGE p1"_qs, u"2 PAGE p2"_qs, u"2 QUAY 1"_qs, u"2 QUAY 2"_qs,
+          u"2 EVEN BIRT"_qs, u"2 EVEN DEAT"_qs, u"2 PLAC KIEL"_qs, u"3 AGE 20y"_qs},
+         {u"PLAC Bonn"_qs, u"CAUS c2"_qs, u"AGE 6"_qs, u"RESN locked"_qs, u"TEMP PROVO"_qs,
+          u"PAGE p2"_qs, u"QUAY 2"_qs, u"EVEN DEAT"_qs, u"PLAC KIEL"_qs, u"AGE 21"_qs}},
+        {"further sexes, media formats and titles, repository names, postal codes and coordinates",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 SEX m\n1 OBJE\n2 FILE x.jpg\n3 FORM jpg\n"
+         "3 FORM png\n3 TITL t1\n3 TITL t2\n0 @M1@ OBJE\n1 FILE a.jpg\n1 FORM gif\n1 TITL m1\n"
+         "1 TITL m2\n0 @R1@ REPO\n1 NAME r1\n1 NAME r2\n2 CONC x\n0 @L1@ _LOC\n1 NAME Kiel\n"
+         "1 POST 24103\n1 POST 24105\n1 MAP\n2 LATI N54.3\n2 LATI N54.4\n2 LONG E10.1",
+         1,
+         {u"1 SEX M"_qs, u"1 SEX F"_qs, u"2 TITL t1"_qs, u"2 TITL m1"_qs, u"1 TITL m2"_qs,
+          u"1 NAME r1"_qs, u"1 NAME r2"_qs, u"2 CONC x"_qs, u"1 POST 24103"_qs, u"1 POST 24105"_qs,
+          u"2 LATI N54.3"_qs, u"2 LATI N54.4"_qs},
+         {u"SEX F"_qs, u"FORM png"_qs, u"TITL t2"_qs, u"TITL m2"_qs, u"NAME r2"_qs,
+          u"POST 24105"_qs, u"LATI N54.4"_qs}},
         {"change dates with more than one time",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n3 TIME 11:00:00\n"
          "0 @I2@ INDI\n1 NAME C /D/\n1 CHAN\n2 DATE 2 JAN 2000\n3 TIME 09:30\n3 TIME 9:30:00\n"

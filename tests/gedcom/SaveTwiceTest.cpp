@@ -978,6 +978,23 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 DATE 1905"_qs, u"2 DATE 2 JAN 2000"_qs,
                                             u"3 TIME 07:00"_qs, u"3 TIME 08:00:00"_qs}));
          }},
+        {"further values of fields that hold one",
+         "0 @I2@ INDI\n1 NAME C /D/\n1 SEX U\n1 _X y\n1 SEX F\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 BIRT\n2 PLAC Kiel\n2 PLAC Bonn\n3 FORM City\n"
+         "2 CAUS c1\n2 CAUS c2\n2 AGE 5\n2 AGE 6\n2 RESN privacy\n2 RESN locked\n1 SOUR @S1@\n"
+         "2 PAGE p1\n2 PAGE p2\n2 QUAY 1\n2 QUAY 2\n2 EVEN BIRT\n2 EVEN DEAT\n1 OBJE\n2 FILE x.jpg\n"
+         "3 FORM jpg\n3 FORM png\n3 TITL t1\n3 TITL t2\n0 @S1@ SOUR\n1 TITL T\n1 ABBR Ab1\n"
+         "1 ABBR Ab2\n1 DATA\n2 AGNC Ag1\n2 AGNC Ag2\n2 EVEN BIRT\n3 DATE 1800\n3 DATE 1801\n"
+         "3 PLAC P1\n3 PLAC P2\n0 @R1@ REPO\n1 NAME r1\n1 NAME r2\n0 @L1@ _LOC\n1 NAME Kiel\n"
+         "1 POST 1\n1 POST 2\n1 MAP\n2 LATI N54.3\n2 LATI N54.4\n2 LONG E10.1",
+         [](const QStringList &out) {
+             // An unknown sex gives way to a known one.
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 SEX F"_qs}));
+             for (const char *line : {"1 SEX M", "2 PLAC Bonn", "2 CAUS c2", "2 AGE 6",
+                                      "2 RESN locked", "2 PAGE p2", "2 QUAY 2", "2 EVEN DEAT",
+                                      "1 ABBR Ab2", "1 NAME r2", "1 POST 2", "2 LATI N54.4"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"bare divorces before a divorce said not to have been",
          "0 @F1@ FAM\n1 DIV\n1 DIV N\n2 NOTE never filed\n2 DATE 1930\n0 @F2@ FAM\n1 DIV\n1 MARR\n"
          "1 DIV\n1 DIV N\n2 PLAC Kiel\n0 @F3@ FAM\n1 DIV N\n2 DATE 1931\n1 DIV N\n2 DATE 1932",
