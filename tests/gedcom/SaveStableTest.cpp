@@ -118,7 +118,7 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         while (end < lines.size() && levelOf(lines[end]) > level) ++end;
         return end;
     };
-    switch (rng() % 33) {
+    switch (rng() % 34) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -518,6 +518,22 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         for (qsizetype k = 1; k < t.size(); ++k)
             lines.insert(i + k, QByteArray::number(level + 1) + " CONC " + t.mid(k, 1) + (k + 1 == t.size() ? "z" : "") + eol);
         what = "character " + t.toHex().toStdString() + " cut at each byte by CONC after " + at;
+        break;
+    }
+    case 33: { // a record moved before another record: what a read takes in order
+        QList<qsizetype> starts;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            if (levelOf(lines[k]) == 0 && !lines[k].startsWith("0 TRLR")) starts << k;
+        if (starts.size() < 2) return {text, "no two records"};
+        const qsizetype from = starts[pick(starts.size())];
+        const QList<QByteArray> record = lines.mid(from, subtreeEnd(from) - from);
+        lines.remove(from, record.size());
+        qsizetype to = starts[pick(starts.size())];
+        if (to > from) to -= record.size();
+        to = std::clamp<qsizetype>(to, 1, lines.size());
+        for (qsizetype k = 0; k < record.size(); ++k) lines.insert(to + k, record[k]);
+        what = "moved the record of line " + std::to_string(from + 1) + " (" + record[0].trimmed().left(40).toStdString() +
+               ") to line " + std::to_string(to + 1);
         break;
     }
     default: { // the tag of another line of the file
