@@ -236,7 +236,9 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
         s->CallNumbers->append(callNumber);
     } else if (path == "REPO.CALN.MEDI") {
         if (callNumber) {
-            callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value));
+            // Trimmed, as the word not known is kept: else "book " would be kept as
+            // "book", which the next read knows.
+            callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value.trimmed()));
             if (callNumber->mediatype == smtUnknown) callNumber->mediaword = value.trimmed();
         }
     } else {

@@ -995,6 +995,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                       "1 ABBR Ab2", "1 NAME r2", "1 POST 2", "2 LATI N54.4"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"media of call numbers with blanks after the word",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@\n2 CALN 12\n3 MEDI book  \n2 CALN 13\n3 MEDI Reel \n"
+         "0 @R1@ REPO\n1 NAME Lib",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 CALN 12"_qs, u"3 MEDI BOOK"_qs, u"2 CALN 13"_qs,
+                                            u"3 MEDI Reel"_qs}));
+         }},
         {"bare divorces before a divorce said not to have been",
          "0 @F1@ FAM\n1 DIV\n1 DIV N\n2 NOTE never filed\n2 DATE 1930\n0 @F2@ FAM\n1 DIV\n1 MARR\n"
          "1 DIV\n1 DIV N\n2 PLAC Kiel\n0 @F3@ FAM\n1 DIV N\n2 DATE 1931\n1 DIV N\n2 DATE 1932",
