@@ -807,7 +807,7 @@ private:
             family->SetModification(ParseGEDCOMDateTime(value));
             KeepGEDCOMUpdateTime(context, family->KeptLinesToFill(), value);
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
-                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE}, u"Lebenslauf")) {
             // Another program's event (one that says its type too, as a save writes an
             // event of a tag of another program): a generic event named after its tag.
             const QString value = line.value.toString();

@@ -1714,9 +1714,11 @@ private:
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);
         } else if (depth == 1 && tag.startsWith('_') &&
-                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE}, u"Lebenslauf")) {
             // Another program's event (one that says its type too, as a save writes an
             // event of a tag of another program): a generic event named after its tag.
+            // The mark of a life story is no type such an event takes: alone, it would
+            // make an event that the next read does not see as one.
             readEventAs(line.value.toString(), QString(), true, true);
         } else if (depth == 2 && path[1] == tagNAME && currentName && !IsDamagedGEDCOMLine(line)) {
             // Logged, and kept below the name where it stood rather than as a note.

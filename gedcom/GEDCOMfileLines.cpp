@@ -738,7 +738,8 @@ bool GEDCOMNothingBelow(const TGedReadContext &context)
     return next >= 0 && next <= context.line.level;
 }
 
-bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes,
+                          QStringView ignoredValue)
 {
     // Most such lines hold nothing: then nothing need be read ahead and given again.
     if (GEDCOMNothingBelow(context)) return false;
@@ -774,9 +775,10 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
         damagedBelow = kNoLevel;
         // An empty line holds nothing: the save of what it made would write no such line.
         if (l.level == level + 1 &&
-            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end() &&
-            !l.value.trimmed().isEmpty())
-            holds = true;
+            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end()) {
+            const QStringView value = l.value.trimmed();
+            if (!value.isEmpty() && (ignoredValue.isEmpty() || value != ignoredValue)) holds = true;
+        }
     }
     // Lines read ahead earlier and not given yet follow these.
     ahead.append(context.replay.mid(context.replayAt));

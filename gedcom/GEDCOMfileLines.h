@@ -97,10 +97,11 @@ void PushBackGEDCOMLine(TGedReadContext &context);
 int LastGEDCOMLineLevel(const TGedReadContext &context);
 // The tag code of the parent of a line at level just read (0 at level 0).
 quint8 parentCodeOf(const TGedReadContext &context, int level);
-// Whether a line directly below the current line has one of the tag codes and a value.
-// The lines are read ahead and given again by the following reads; the current line
-// stays.
-bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes);
+// Whether a line directly below the current line has one of the tag codes and a value
+// (other than ignoredValue, which counts as none). The lines are read ahead and given
+// again by the following reads; the current line stays.
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes,
+                          QStringView ignoredValue = {});
 // True when the line after the current one is known, without reading it, to stand no
 // deeper than the current line (false also when that is not known).
 bool GEDCOMNothingBelow(const TGedReadContext &context);

@@ -1075,6 +1075,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 EVEN"_qs, u"2 TYPE x"_qs, u"2 TYPE  Lebenslauf"_qs}));
              EXPECT_EQ(count(out, "1 _STAT NOT MARRIED"), 2);
          }},
+        {"another program's line below which stands only the mark of a life story",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _SUB\n2 CONT more\n2 TYPE Lebenslauf\n1 BIRT\n2 DATE 1900\n"
+         "0 @F1@ FAM\n1 _SEP text\n2 CONC  more\n2 TYPE Lebenslauf",
+         [](const QStringList &out) {
+             const QString all = out.join(u'\n');
+             EXPECT_EQ(all.count(u"Lebenslauf"_qs), 2) << all.toStdString();
+             EXPECT_EQ(all.count(u"more"_qs), 2) << all.toStdString();
+         }},
         {"a person's place after residences whose coordinates or postal code name no place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 POST 1\n1 BIRT\n2 MAP\n3 LATI N1\n1 PLAC Bremen\n"
          "0 @I2@ INDI\n1 NAME C /D/\n1 RESI\n2 MAP\n3 LATI N2\n3 LONG E2\n1 PLAC Kiel",
