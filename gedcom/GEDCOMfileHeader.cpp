@@ -285,6 +285,7 @@ private:
                 context.encoding = TCharacterSet::ANSI;
             return;
         case tagSUBM: {
+            if (context.HeaderSubmitter.isEmpty()) context.HeaderSubmitter = value.trimmed();
             const QByteArray id = value.trimmed().toUtf8();
             if (tree->IDSubmitter.isEmpty())
                 tree->IDSubmitter = id;

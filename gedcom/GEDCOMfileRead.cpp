@@ -172,7 +172,10 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
         ReadGEDCOMSource(context);
         return;
     case tagSUBM:
-        if (!seenSubmitter) {
+        // The file's submitter is the one its header names, not merely the first
+        // record: taking another would drop that one and write the named one anew.
+        if (!seenSubmitter &&
+            (context.HeaderSubmitter.isEmpty() || line.value.trimmed() == context.HeaderSubmitter)) {
             seenSubmitter = true;
             ReadGEDCOMSubmitter(context);
         } else {

@@ -465,6 +465,8 @@ struct TGedReadContext : TGedDeferred {
     // and how many times one was set (a worker's builder: the count of the texts it has).
     QHash<QByteArray, QString> ChildStatusTexts;
     int ChildStatusTextsSet = 0;
+    // The submitter record the file's header names; empty for none.
+    QString HeaderSubmitter;
     // The ids a child's link named before any CSTA record defined them, and those a
     // link took a text of.
     QSet<QByteArray> ChildStatusesMissed;

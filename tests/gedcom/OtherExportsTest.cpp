@@ -828,6 +828,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          2,
          {u"1 NAME Robert /Capet/ de Clermont"_qs, u"2 NSFX de, Clermont"_qs,
           u"1 NAME Dr Med Anna /Roth/"_qs, u"2 NPFX Dr, Med"_qs}},
+        {"a submitter the header names after another one",
+         "0 HEAD\n1 SUBM @U2@\n1 CHAR UTF-8\n0 @U1@ SUBM\n1 NAME Anna Submitter\n0 @U2@ SUBM\n"
+         "1 NAME Bob Other\n1 PHON 555\n0 @U3@ SUBM\n1 NAME Carl\n0 @I1@ INDI\n1 NAME A /B/",
+         1,
+         {u"1 SUBM @SUBM@"_qs, u"0 @SUBM@ SUBM"_qs, u"1 NAME Bob Other"_qs, u"0 @U1@ SUBM"_qs,
+          u"1 NAME Anna Submitter"_qs, u"0 @U3@ SUBM"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {
