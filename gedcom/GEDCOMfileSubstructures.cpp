@@ -525,12 +525,18 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         case tagDATE:
             cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, v));
             continue;
-        case tagEVEN:
-            cit->eventcode = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
-            // An event the model does not know goes back as it came, with its role.
-            if (cit->eventcode == evNONE && !v.trimmed().isEmpty())
+        case tagEVEN: {
+            // The first event the model knows is the citation's. An event it does not
+            // know, or one after the first, goes back as it came, with its role: taken
+            // in its place, the save (which writes the citation's own first) would read
+            // back to another event.
+            const TEventCode code = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
+            if (code != evNONE && cit->eventcode == evNONE)
+                cit->eventcode = code;
+            else if (!v.trimmed().isEmpty())
                 ReadGEDCOMStructureInto(context, cit->KeptLinesToFill());
             continue;
+        }
         case tag_FOOT:
             addTextLine(cit, QStringLiteral("Footnote: ") + value());
             continue;
