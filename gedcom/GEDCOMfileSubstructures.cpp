@@ -556,12 +556,17 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, v));
             continue;
         case tagEVEN: {
+            // The first event the model knows is the citation's. An event it does not
+            // know goes back as it came, with its role, and a further one as unknown
+            // data; the same one again is read as one. Taken in the first one's place,
+            // the save (which writes the citation's own first) would read back to
+            // another event.
             const TEventCode code = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
-            // A further, other event is unknown data; one the model does not know goes
-            // back as it came, with its role.
-            if (cit->eventcode != evNONE && code != cit->eventcode) break;
-            cit->eventcode = code;
-            if (cit->eventcode == evNONE && !v.trimmed().isEmpty())
+            if (code != evNONE && cit->eventcode == evNONE)
+                cit->eventcode = code;
+            else if (code != evNONE && code != cit->eventcode)
+                break; // a further, other event: unknown data, logged
+            else if (code == evNONE && !v.trimmed().isEmpty())
                 ReadGEDCOMStructureInto(context, cit->KeptLinesToFill());
             continue;
         }

@@ -1482,6 +1482,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 CSTA @C1@"_qs, u"0 @C2@ CSTA"_qs}));
              EXPECT_EQ(count(out, "2 CSTA @C2@"), 2);
          }},
+        {"a citation's event lines: one of no known event before a known one, and two known ones",
+         "0 @S1@ SOUR\n1 TITL T\n0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n2 EVEN Vol. 3\n"
+         "2 ROLE (Godparent)\n2 EVEN BIRTH\n1 SOUR @S1@\n2 PAGE 2\n2 EVEN BIRT\n3 ROLE CHIL\n"
+         "2 EVEN DEAT\n3 ROLE (Heir)",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 EVEN BIRT"_qs, u"3 ROLE (Godparent)"_qs, u"2 EVEN Vol. 3"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PAGE 2"_qs, u"2 EVEN BIRT"_qs, u"3 ROLE CHIL"_qs,
+                                            u"2 EVEN DEAT"_qs, u"3 ROLE (Heir)"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
