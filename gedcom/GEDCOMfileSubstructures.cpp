@@ -123,7 +123,12 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         case tag_STR:
         case tagSURN:
             if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty()) {
-                address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
+                // Made at its size: the part stays as long as the tree.
+                const QString tag = GEDCOMTagText(context, line.tag);
+                QString part;
+                part.reserve(tag.size() + 1 + value.size());
+                part.append(tag).append(u' ').append(value);
+                address->structure.append(std::move(part));
                 const qsizetype before = address->postal.size();
                 addPostalLine(address, value);
                 if (address->postal.size() > before) fromStructure.append(value);
@@ -161,8 +166,14 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         }
     }
     PushBackGEDCOMLine(context);
+    // Lists grow by steps: a residence's address of two lines would hold room for more
+    // in each of them for as long as the tree is open.
+    for (QStringList *list : {&address->postal, &address->phones, &address->fax, &address->eMail,
+                              &address->WebURL, &address->structure})
+        list->squeeze();
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
+        address->structureText.reserve(address->postal.size() - fromStructure.size());
         for (const QString &line : std::as_const(address->postal))
             if (std::find(fromStructure.cbegin(), fromStructure.cend(), line) == fromStructure.cend())
                 address->structureText.append(line);
@@ -605,6 +616,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                            true);
     }
     PushBackGEDCOMLine(context);
+    cit->Text.squeeze(); // most texts are one line, in a list grown for more
     return owned.release();
 }
 
