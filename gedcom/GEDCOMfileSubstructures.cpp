@@ -647,6 +647,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                            true);
     }
     PushBackGEDCOMLine(context);
+    cit->Text.squeeze(); // most texts are one line, in a list grown for more
     return owned.release();
 }
 

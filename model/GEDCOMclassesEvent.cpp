@@ -142,19 +142,29 @@ void TEvent::SetDetail(const QString &text)
     if (rare || !text.isEmpty()) rareParts().detail = text;
 }
 
+void TEvent::setAge(std::unique_ptr<TAge> TAges::*slot, TAge *age)
+{
+    if (!age && (!rare || !rare->ages)) return;
+    TRareParts &parts = rareParts();
+    if (!parts.ages) parts.ages = std::make_unique<TAges>();
+    ((*parts.ages).*slot).reset(age);
+    const TAges &a = *parts.ages;
+    if (!a.Age && !a.HusbAge && !a.WifeAge) parts.ages.reset();
+}
+
 void TEvent::SetAge(TAge *age)
 {
-    if (rare || age) rareParts().Age.reset(age);
+    setAge(&TAges::Age, age);
 }
 
 void TEvent::SetHusbAge(TAge *age)
 {
-    if (rare || age) rareParts().HusbAge.reset(age);
+    setAge(&TAges::HusbAge, age);
 }
 
 void TEvent::SetWifeAge(TAge *age)
 {
-    if (rare || age) rareParts().WifeAge.reset(age);
+    setAge(&TAges::WifeAge, age);
 }
 
 void TEvent::SetAddress(TAddress *addr)
@@ -291,8 +301,8 @@ void TEvent::XREFdone()
     // Most events that had import links have no other rare part: the block goes with
     // them rather than stay with the tree.
     const TRareParts &r = *rare;
-    if (!r.Age && !r.HusbAge && !r.WifeAge && !r.address && !r.attendants && !r.witnessed &&
-        r.temple.isNull() && r.agency.isNull() && r.cause.isNull() && r.detail.isNull())
+    if (!r.ages && !r.address && !r.attendants && !r.witnessed && r.temple.isEmpty() &&
+        r.agency.isEmpty() && r.cause.isEmpty() && r.detail.isEmpty())
         rare.reset();
 }
 

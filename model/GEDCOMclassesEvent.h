@@ -144,9 +144,9 @@ public:
 
     TDate *date() { return &FDate; }
     const TDate *date() const { return &FDate; }
-    const QString &Agency() const { return rare ? rare->agency : emptyText(); }
+    const QString &Agency() const { return rare ? rare->agency.value() : emptyText(); }
     void SetAgency(const QString &text);
-    const QString &Cause() const { return rare ? rare->cause : emptyText(); }
+    const QString &Cause() const { return rare ? rare->cause.value() : emptyText(); }
     void SetCause(const QString &text);
 
     // The list of attendee records, made when missing.
@@ -201,9 +201,9 @@ public:
     // import links, the temple, agency, cause and detail. Most events have none of them,
     // so they share one block that the first of them makes. The ages and the address
     // are owned.
-    TAge *Age() const { return rare ? rare->Age.get() : nullptr; }
-    TAge *HusbAge() const { return rare ? rare->HusbAge.get() : nullptr; }
-    TAge *WifeAge() const { return rare ? rare->WifeAge.get() : nullptr; }
+    TAge *Age() const { return rare && rare->ages ? rare->ages->Age.get() : nullptr; }
+    TAge *HusbAge() const { return rare && rare->ages ? rare->ages->HusbAge.get() : nullptr; }
+    TAge *WifeAge() const { return rare && rare->ages ? rare->ages->WifeAge.get() : nullptr; }
     // These take ownership and free the age they replace; nullptr clears.
     void SetAge(TAge *age);
     void SetHusbAge(TAge *age);
@@ -219,12 +219,12 @@ public:
     void SetWitnessed(TEvent *event);
     // The import links while a file is read (see XREFprepare); nullptr otherwise.
     TEventXREF *xrec() const;
-    const QByteArray &temple() const { return rare ? rare->temple : emptyBytes(); }
+    const QByteArray &temple() const { return rare ? rare->temple.value() : emptyBytes(); }
     void SetTemple(const QByteArray &code);
     // The second text a file gave beside eventtype: the TYPE of an attribute whose
     // value is eventtype, or the value of an event line whose TYPE is eventtype
     // ("1 EVEN White / 2 TYPE Race").
-    const QString &detail() const { return rare ? rare->detail : emptyText(); }
+    const QString &detail() const { return rare ? rare->detail.value() : emptyText(); }
     void SetDetail(const QString &text);
     // As SetAgency and SetCause, without marking the tree modified (a file read).
     void SetAgencyQuietly(const QString &text);
@@ -255,21 +255,28 @@ protected:
     int InfoCount(const TInfoPath &path) override;
 
 private:
-    struct TRareParts {
-        TRareParts();
-        ~TRareParts();
+    // An address alone (a residence) is what most blocks hold: the block stays a few
+    // pointers, with the ages and the texts each in the room of one.
+    struct TAges {
         std::unique_ptr<TAge> Age;
         std::unique_ptr<TAge> HusbAge;
         std::unique_ptr<TAge> WifeAge;
+    };
+    struct TRareParts {
+        TRareParts();
+        ~TRareParts();
+        std::unique_ptr<TAges> ages;
         std::unique_ptr<TAddress> address;
         std::unique_ptr<TWitnesses> attendants;
         TEvent *witnessed = nullptr;
         std::unique_ptr<TEventXREF> xrec;
-        QByteArray temple;
-        QString agency;
-        QString cause;
-        QString detail;
+        TRareText<QByteArray> temple;
+        TRareText<QString> agency;
+        TRareText<QString> cause;
+        TRareText<QString> detail;
     };
+    // The slot of one of the ages; nullptr clears it, and the ages' block goes with the last.
+    void setAge(std::unique_ptr<TAge> TAges::*slot, TAge *age);
     TRareParts &rareParts();
     static const QString &emptyText();
     static const QByteArray &emptyBytes();

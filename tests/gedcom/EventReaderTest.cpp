@@ -109,6 +109,26 @@ TEST_F(EventReaderTest, TheFirstLineGivesCodeTypeAndHappenedFlag)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
+// A type or value many events give is held once: finishing an event must not make
+// each of them a copy of its own.
+TEST_F(EventReaderTest, RepeatedTypesAndValuesShareOneText)
+{
+    readText("0 @I1@ INDI\n"
+             "1 EVEN\n2 TYPE Census\n"
+             "1 EVEN\n2 TYPE Census\n"
+             "1 OCCU Baker\n"
+             "1 OCCU Baker\n"
+             "0 TRLR\n");
+    for (const auto &[a, b] : {std::pair{0, 1}, std::pair{2, 3}}) {
+        const TEvent *first = event("I1", a), *second = event("I1", b);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->eventtype, second->eventtype);
+        EXPECT_FALSE(first->eventtype.isEmpty());
+        EXPECT_EQ(first->eventtype.constData(), second->eventtype.constData()) << a;
+    }
+}
+
 TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
 {
     readFixture(QStringLiteral("events-fields.ged"));

@@ -183,6 +183,14 @@ TEST_F(EventTest, RarePartsAreKeptApartAndFreed)
         ASSERT_NE(ev.HusbAge(), nullptr);
         EXPECT_EQ(ev.HusbAge()->years, 40);
         EXPECT_EQ(ev.WifeAge(), nullptr);
+        // The ages share a block of their own: the last one cleared takes it along,
+        // and the next one set makes it again.
+        ev.SetHusbAge(nullptr);
+        EXPECT_EQ(ev.HusbAge(), nullptr);
+        ev.SetWifeAge(new TAge);
+        ev.WifeAge()->months = 3;
+        EXPECT_EQ(ev.HusbAge(), nullptr);
+        EXPECT_EQ(ev.WifeAge()->months, 3);
 
         ev.XREFprepare();
         ev.xrec()->GEDpostcode = QStringLiteral("89073");
