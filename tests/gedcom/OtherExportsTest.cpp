@@ -52,8 +52,15 @@ QList<TLine> joinedLines(const QByteArray &text, bool utf8 = true)
     };
     QList<TRaw> raws;
     for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray bytes = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        QByteArray bytes = raw.endsWith('\r') ? raw.chopped(1) : raw;
         if (bytes.trimmed().isEmpty()) continue;
+        // A byte-order mark, a no-break space or a stray byte before a line's level is
+        // no part of it.
+        qsizetype junk = 0;
+        while (junk < bytes.size() && junk < 4 && quint8(bytes[junk]) >= 0x80)
+            ++junk;
+        if (junk > 0 && line.match(QString::fromLatin1(bytes.mid(junk))).hasMatch())
+            bytes.remove(0, junk);
         // The head as Latin-1, so that the value's bytes keep their places.
         const QRegularExpressionMatch m = line.match(QString::fromLatin1(bytes));
         if (!m.hasMatch()) {
@@ -486,6 +493,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"3 NUL, control or stray bytes dropped: INDI @I2@"_qs,
           u"2 NUL, control or stray bytes dropped: INDI @I3@"_qs,
           u"1 NUL, control or stray bytes dropped: INDI @I4@"_qs}},
+        {"files joined with a byte-order mark, stray bytes before lines within records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n\xEF\xBB\xBF" "1 HUSB @I1@\n\xC2\xA0 1 WIFE @I2@\n1 MARR\n\x81" "2 DATE 1901\n"
+         "\xEF\xBB\xBF" "2 _X y\n1 NOTE a\nb 2 CONT c",
+         2,
+         {u"1 HUSB @I1@"_qs, u"1 WIFE @I2@"_qs, u"2 DATE 1901"_qs, u"2 _X y"_qs},
+         {u"3 NUL, control or stray bytes dropped: HUSB @I1@"_qs,
+          u"3 NUL, control or stray bytes dropped: WIFE @I2@"_qs,
+          u"1 NUL, control or stray bytes dropped: DATE 1901"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,

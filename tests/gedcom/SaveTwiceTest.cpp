@@ -581,6 +581,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @I4@ INDI"_qs, {u"1 NAME G /H/"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @I5@ INDI"_qs, {u"1 NAME I /J/"_qs}));
          }},
+        {"stray bytes before lines within a record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n\xEF\xBB\xBF" "1 HUSB @I1@\n\xC2\xA0 1 WIFE @I2@\n1 MARR\n\x81" "2 DATE 1901\n"
+         "\xEF\xBB\xBF" "2 _X y\n1 NOTE a\nb 2 CONT c",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 HUSB @I1@"_qs, u"1 WIFE @I2@"_qs, u"2 DATE 1901"_qs}));
+             EXPECT_EQ(count(out, "1 CONT b 2 CONT c"), 1); // text that merely looks like a line
+         }},
         {"ids with a blank",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F 1@\n"
          "0 @F 1@ FAM\n1 HUSB @I 1@\n1 WIFE @I2@\n0 @N 1@ NOTE Text\n",
