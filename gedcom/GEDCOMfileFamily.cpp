@@ -419,6 +419,14 @@ private:
 
     // Marriage status
 
+    // A code of no known status goes back as read (or as a note), with the lines below
+    // it; the family still counts as having had a status line.
+    void unknownStatusCode(const TGEDCOMLine &line, const QString &message)
+    {
+        logUnknown(line, message);
+        statusLineRead = true;
+    }
+
     void readMarriageStatus(const TGEDCOMLine &line)
     {
         const QStringView v = line.value;
@@ -431,7 +439,7 @@ private:
             else if (v == u"4")
                 family->MarriageStatus = msDivorced;
             else
-                logUnknown(line);
+                return unknownStatusCode(line, kFamTagUnknown);
             break;
         case tagUTYP:
             if (v == u"1" || v == u"2")
@@ -441,7 +449,7 @@ private:
             else if (v == u"4" || v == u"5")
                 family->MarriageStatus = msUnmarried;
             else
-                logUnknown(line, QStringLiteral("FAM UTYP value unknown:"));
+                return unknownStatusCode(line, QStringLiteral("FAM UTYP value unknown:"));
             break;
         case tagUMAR:
             family->MarriageStatus = msUnmarried;
@@ -469,6 +477,10 @@ private:
         }
         }
         statusLineRead = true;
+        // The save writes the status in a line of its own, with nothing below it: lines
+        // below the status line (a date, a source, a note) go back with the line as read
+        // (or as a note), not as the family's.
+        if (GEDCOMLinesBelow(context)) logUnknown(line, QStringLiteral("FAM Lines below the status kept:"));
     }
 
     // Marriages and their witnesses

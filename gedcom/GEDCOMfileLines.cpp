@@ -822,6 +822,28 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
     return holds;
 }
 
+bool GEDCOMLinesBelow(TGedReadContext &context)
+{
+    if (GEDCOMNothingBelow(context)) return false;
+    PushBackGEDCOMLine(context);
+    QList<TGedReadContext::TStoredLine> ahead;
+    const auto store = [&](const TGEDCOMLine &l) {
+        ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
+                      context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
+    };
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    store(first);
+    const TGEDCOMLine &next = ReadGEDCOMLine(context);
+    const bool below = next.level != kNoLevel && next.level > level;
+    store(next);
+    ahead.append(context.replay.mid(context.replayAt));
+    context.replay = std::move(ahead);
+    context.replayAt = 0;
+    ReadGEDCOMLine(context);
+    return below;
+}
+
 void PushBackGEDCOMLine(TGedReadContext &context)
 {
     context.pushedBack = true;
