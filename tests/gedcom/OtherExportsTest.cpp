@@ -484,6 +484,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs,
           u"0 @N2@ NOTE Godfather/Godmother: Karl Roth (Godfather)"_qs, u"0 @N3@ NOTE The uncle"_qs,
           u"0 @N4@ NOTE Godfather: Fritz"_qs, u"1 CONT Bauer"_qs}},
+        {"godparents by name with other programs' lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n"
+         "3 _Y z\n1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt",
+         1,
+         {u"1 _GODP Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 _X y"_qs, u"3 _Y z"_qs,
+          u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs, u"0 @N2@ NOTE The aunt"_qs},
+         {u"INDI Tag unknown: _GODP Karl Roth"_qs}},
         {"files joined with a byte-order mark, stray bytes before records",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n\xEF\xBB\xBF" "0 @I2@ INDI\n"
          "1 NAME C /D/\n1 BIRT\n2 DATE 1901\n\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\n"

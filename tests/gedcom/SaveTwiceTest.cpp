@@ -1465,6 +1465,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs, u"2 DATE 1901"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 DATE 1900"_qs}));
          }},
+        {"godparents by name with other programs' lines below them",
+         person + "1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n3 _Y z\n"
+                  "1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt\n3 _Z q",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "The aunt"), 1);
+             EXPECT_EQ(notes(out, "Godfather/Godmother: Eva Roth (Godmother)"), 1);
+         }},
         {"marriage states with lines below them",
          "0 @F1@ FAM\n1 _STAT DIVORCED\n2 DATE 1900\n2 SOUR @S1@\n3 PAGE 4\n2 NOTE Court\n1 NOTE Own\n"
          "0 @F2@ FAM\n1 _MSTAT married\n2 _X y\n0 @F3@ FAM\n1 UMAR\n2 DATE 1910\n0 @S1@ SOUR\n"
