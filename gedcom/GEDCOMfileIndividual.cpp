@@ -276,6 +276,17 @@ private:
             nameLineLast = line.tagCode;
         }
         if (depth == 2 && inLink && keepBelowLink(line)) return;
+        if (const int married = depth == 3 && path[1] == tagNAME && path[2] == tag_MARNM
+                                    ? nameIndex(marriedBelowName)
+                                    : -1;
+            married >= 0) {
+            // The married name written as a line of the name has no room for lines of
+            // its own: they go back below that line as read.
+            WriteImportLog(2, msgUnknown(), tagPath(line), line.value.trimmed(), context, nullptr, false);
+            KeepGEDCOMStructureBelow(context, person->KeptLinesToFill(), QStringLiteral("NAME"),
+                                     QString::number(married) + u"/_MARNM"_qs);
+            return;
+        }
         if (IsEventTag(line.tagCode)) {
             TEvent *ev = ReadGEDCOMEvent(context, person, takeEventAhead(line));
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
@@ -1000,6 +1011,7 @@ private:
         case tag_MARNM: {
             TName *married = person->NameAdd(namMarried, asName);
             married->FMarriedNameLine = true;
+            marriedBelowName = depth == 2 ? married : nullptr;
             if (depth == 1) {
                 // The lines below are the married name's, as below a NAME line: its
                 // parts, citations, notes and what goes back below it.
@@ -1806,6 +1818,7 @@ private:
     TIndividualTempImport *imp = nullptr;
 
     int recordLevel = 0;
+    TName *marriedBelowName = nullptr; // of the last _MARNM line below a name
     int depth = 0;        // the current line's level below the record
     int deepest = 0;      // the deepest level set in path
     qint16 path[kLevels]; // set as lines arrive (see enter)

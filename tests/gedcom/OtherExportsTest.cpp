@@ -484,6 +484,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs,
           u"0 @N2@ NOTE Godfather/Godmother: Karl Roth (Godfather)"_qs, u"0 @N3@ NOTE The uncle"_qs,
           u"0 @N4@ NOTE Godfather: Fritz"_qs, u"1 CONT Bauer"_qs}},
+        {"married names below a name, with lines below them",
+         "0 @I1@ INDI\n1 NAME Ann /X/\n2 _MARNM Y\n3 _X y\n3 DATE 1900\n2 GIVN Ann\n1 NAME Bea /Z/\n"
+         "2 _MARNM /W/\n3 SOUR @S1@\n4 PAGE 5\n3 NOTE Wed\n0 @S1@ SOUR\n1 TITL B",
+         1,
+         {u"2 _MARNM Y"_qs, u"3 _X y"_qs, u"3 DATE 1900"_qs, u"2 _MARNM W"_qs, u"3 SOUR @S1@"_qs,
+          u"4 PAGE 5"_qs, u"3 NOTE Wed"_qs}},
         {"godparents by name with other programs' lines below them",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n"
          "3 _Y z\n1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt",

@@ -1465,6 +1465,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs, u"2 DATE 1901"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 DATE 1900"_qs}));
          }},
+        {"married names below a name, with lines below them",
+         "0 @I1@ INDI\n1 NAME Ann /X/\n2 _MARNM Y\n3 _X y\n3 DATE 1900\n2 GIVN Ann\n1 NAME Bea /Z/\n"
+         "2 _MARNM /W/\n3 SOUR @S1@\n4 PAGE 5\n3 NOTE Wed\n2 _MARNM Ann V\n3 _X v\n0 @S1@ SOUR\n"
+         "1 TITL B",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _MARNM Y"_qs, u"3 _X y"_qs, u"3 DATE 1900"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _MARNM W"_qs, u"3 SOUR @S1@"_qs, u"4 PAGE 5"_qs,
+                                            u"3 NOTE Wed"_qs}));
+             EXPECT_EQ(count(out, "3 _X v"), 1);
+         }},
         {"godparents by name with other programs' lines below them",
          person + "1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n3 _Y z\n"
                   "1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt\n3 _Z q",
