@@ -1586,7 +1586,7 @@ private:
     {
         // A pointer with more text after it ("@I4@x") names no person: it is a name.
         const bool pointer = IsGEDCOMPointer(line.value.trimmed());
-        if (!pointer && byNameHoldsOther()) {
+        if (!pointer && GEDCOMNamedAttendeeHoldsOther(context)) {
             // Lines below the name that a godparent's note has no room for: the whole
             // structure goes back as read (or becomes the person's note), so that no
             // line of it moves to the christening.
@@ -1618,26 +1618,6 @@ private:
                 WriteImportLog(2, msgUnknown(), next, context, chr, true);
         }
         PushBackGEDCOMLine(context);
-    }
-
-    // Whether a godparent given by name holds lines other than its role, its text going
-    // on and its notes (with their own lines below them).
-    bool byNameHoldsOther()
-    {
-        if (GEDCOMNothingBelow(context)) return false;
-        const TKeptLines lines = PeekGEDCOMStructure(context);
-        bool inNote = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const TKeptLine &l = lines.at(i);
-            if (l.level > 2) {
-                if (!inNote) return true;
-                continue;
-            }
-            static const QStringList own = {u"RELA"_qs, u"ROLE"_qs, u"TYPE"_qs, u"CONT"_qs, u"CONC"_qs};
-            inNote = l.tag == u"NOTE";
-            if (!inNote && !own.contains(l.tag)) return true;
-        }
-        return false;
     }
 
     // A godparent given by name only: a note of the christening that names the role, as

@@ -491,10 +491,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"2 _MARNM Y"_qs, u"3 _X y"_qs, u"3 DATE 1900"_qs, u"2 _MARNM W"_qs, u"3 SOUR @S1@"_qs,
           u"4 PAGE 5"_qs, u"3 NOTE Wed"_qs}},
         {"godparents by name with other programs' lines below them",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Ida Roth\n3 RELA Godmother\n3 _X x\n"
+         "2 _DEP Max Roth\n3 _W w\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n"
          "3 _Y z\n1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt",
          1,
-         {u"1 _GODP Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 _X y"_qs, u"3 _Y z"_qs,
+         {u"2 _GODP Ida Roth"_qs, u"3 RELA Godmother"_qs, u"3 _X x"_qs, u"2 _DEP Max Roth"_qs, u"3 _W w"_qs,
+          u"1 _GODP Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 _X y"_qs, u"3 _Y z"_qs,
           u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs, u"0 @N2@ NOTE The aunt"_qs},
          {u"INDI Tag unknown: _GODP Karl Roth"_qs}},
         {"files joined with a byte-order mark, stray bytes before records",

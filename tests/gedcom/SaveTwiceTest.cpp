@@ -1476,7 +1476,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "3 _X v"), 1);
          }},
         {"godparents by name with other programs' lines below them",
-         person + "1 CHR\n2 DATE 1901\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n3 _Y z\n"
+         person + "1 CHR\n2 DATE 1901\n2 _GODP Ida Roth\n3 RELA Godmother\n3 _X x\n2 _DEP Max Roth\n"
+                  "3 _W w\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n3 _Y z\n"
                   "1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt\n3 _Z q",
          [](const QStringList &out) {
              EXPECT_EQ(notes(out, "The aunt"), 1);
