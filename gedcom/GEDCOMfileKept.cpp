@@ -1199,6 +1199,8 @@ bool GEDCOMNamedAttendeeHoldsOther(TGedReadContext &context)
     bool inNote = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const TKeptLine &l = lines.at(i);
+        // A line without a level or tag goes on the text, as the readers take it.
+        if (l.tag.isEmpty()) continue;
         if (l.level > 2) {
             if (!inNote) return true;
             continue;

@@ -773,75 +773,76 @@ bool GEDCOMNothingBelow(const TGedReadContext &context)
     return next >= 0 && next <= context.line.level;
 }
 
-bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
+namespace
 {
-    // Most such lines hold nothing: then nothing need be read ahead and given again.
-    if (GEDCOMNothingBelow(context)) return false;
+
+// Reads lines after the current one for walk (walk(level, next): level is the current
+// line's, next() reads one more line) and gives them again by the following reads;
+// the current line stays. What walk returns.
+template <typename Walk> bool lookAhead(TGedReadContext &context, Walk &&walk)
+{
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
-    const auto store = [&](const TGEDCOMLine &l) {
+    const auto store = [&](const TGEDCOMLine &l) -> const TGEDCOMLine & {
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
                       context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
+        return l;
     };
-    const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = first.level;
-    store(first);
-    bool holds = false;
-    // A damaged line (no level, no tag) stands one level above the first line after it
-    // that has one, and takes the lines deeper than that, as the readers take them:
-    // none of those is the structure's own.
-    bool damaged = false;
-    int damagedBelow = kNoLevel;
-    for (;;) {
-        const TGEDCOMLine &l = ReadGEDCOMLine(context);
-        store(l);
-        if (l.level <= level) break;
-        if (l.level == kNoLevel && l.tag.isEmpty()) {
-            // One among the lines another takes is one of them.
-            if (!l.value.trimmed().isEmpty() && damagedBelow == kNoLevel) damaged = true;
-            continue;
-        }
-        if (damaged) {
-            damagedBelow = std::max(1, l.level - 1);
-            damaged = false;
-        }
-        if (l.level > damagedBelow) continue;
-        damagedBelow = kNoLevel;
-        // An empty line holds nothing: the save of what it made would write no such line.
-        if (l.level == level + 1 &&
-            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end() &&
-            !l.value.trimmed().isEmpty())
-            holds = true;
-    }
+    const int level = store(ReadGEDCOMLine(context)).level;
+    const bool result = walk(level, [&]() -> const TGEDCOMLine & { return store(ReadGEDCOMLine(context)); });
     // Lines read ahead earlier and not given yet follow these.
     ahead.append(context.replay.mid(context.replayAt));
     context.replay = std::move(ahead);
     context.replayAt = 0;
     // The first line is the current line again, as before the look ahead.
     ReadGEDCOMLine(context);
-    return holds;
+    return result;
+}
+
+} // namespace
+
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
+{
+    // Most such lines hold nothing: then nothing need be read ahead and given again.
+    if (GEDCOMNothingBelow(context)) return false;
+    return lookAhead(context, [&](int level, auto &&next) {
+        bool holds = false;
+        // A damaged line (no level, no tag) stands one level above the first line after
+        // it that has one, and takes the lines deeper than that, as the readers take
+        // them: none of those is the structure's own.
+        bool damaged = false;
+        int damagedBelow = kNoLevel;
+        for (;;) {
+            const TGEDCOMLine &l = next();
+            if (l.level <= level) break;
+            if (l.level == kNoLevel && l.tag.isEmpty()) {
+                // One among the lines another takes is one of them.
+                if (!l.value.trimmed().isEmpty() && damagedBelow == kNoLevel) damaged = true;
+                continue;
+            }
+            if (damaged) {
+                damagedBelow = std::max(1, l.level - 1);
+                damaged = false;
+            }
+            if (l.level > damagedBelow) continue;
+            damagedBelow = kNoLevel;
+            // An empty line holds nothing: the save of what it made would write no such line.
+            if (l.level == level + 1 &&
+                std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end() &&
+                !l.value.trimmed().isEmpty())
+                holds = true;
+        }
+        return holds;
+    });
 }
 
 bool GEDCOMLinesBelow(TGedReadContext &context)
 {
     if (GEDCOMNothingBelow(context)) return false;
-    PushBackGEDCOMLine(context);
-    QList<TGedReadContext::TStoredLine> ahead;
-    const auto store = [&](const TGEDCOMLine &l) {
-        ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
-                      context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
-    };
-    const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = first.level;
-    store(first);
-    const TGEDCOMLine &next = ReadGEDCOMLine(context);
-    const bool below = next.level != kNoLevel && next.level > level;
-    store(next);
-    ahead.append(context.replay.mid(context.replayAt));
-    context.replay = std::move(ahead);
-    context.replayAt = 0;
-    ReadGEDCOMLine(context);
-    return below;
+    return lookAhead(context, [](int level, auto &&next) {
+        const TGEDCOMLine &l = next();
+        return l.level != kNoLevel && l.level > level;
+    });
 }
 
 void PushBackGEDCOMLine(TGedReadContext &context)

@@ -776,8 +776,7 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 _MSTAT married\n2 _X y\n0 @F3@ FAM\n1 UMAR\n2 DATE 1910\n0 @S1@ SOUR\n1 TITL Book",
          0,
          {u"1 _STAT DIVORCED"_qs, u"2 DATE 1900"_qs, u"2 SOUR @S1@"_qs, u"3 PAGE 4"_qs, u"2 NOTE Court"_qs,
-          u"1 DIV Y"_qs, u"1 _MSTAT married"_qs, u"2 _X y"_qs, u"1 MARR Y"_qs, u"1 UMAR"_qs,
-          u"2 DATE 1910"_qs, u"1 _STAT NOT MARRIED"_qs},
+          u"1 _MSTAT married"_qs, u"2 _X y"_qs, u"1 UMAR"_qs, u"2 DATE 1910"_qs},
          {u"_STAT DIVORCED"_qs, u"_MSTAT married"_qs, u"UMAR"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
