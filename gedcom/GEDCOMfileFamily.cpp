@@ -419,14 +419,6 @@ private:
 
     // Marriage status
 
-    // A code of no known status goes back as read (or as a note), with the lines below
-    // it; the family still counts as having had a status line.
-    void unknownStatusCode(const TGEDCOMLine &line, const QString &message)
-    {
-        logUnknown(line, message);
-        statusLineRead = true;
-    }
-
     void readMarriageStatus(const TGEDCOMLine &line)
     {
         // The save writes the status in a line of its own, with nothing below it, and
@@ -447,7 +439,7 @@ private:
             else if (v == u"4")
                 family->MarriageStatus = msDivorced;
             else
-                return unknownStatusCode(line, kFamTagUnknown);
+                logUnknown(line);
             break;
         case tagUTYP:
             if (v == u"1" || v == u"2")
@@ -457,7 +449,7 @@ private:
             else if (v == u"4" || v == u"5")
                 family->MarriageStatus = msUnmarried;
             else
-                return unknownStatusCode(line, QStringLiteral("FAM UTYP value unknown:"));
+                logUnknown(line, QStringLiteral("FAM UTYP value unknown:"));
             break;
         case tagUMAR:
             family->MarriageStatus = msUnmarried;
