@@ -513,10 +513,15 @@ private:
                 roleRead = true;
                 break;
             }
-            readWitnessNote(line.tagCode, value);
-            break;
+            [[fallthrough]];
         case tag_DEP:
-            readWitnessNote(line.tagCode, value);
+            // Lines below the name that its note has no room for: the whole line goes
+            // back as read (or becomes the event's note), so none of them moves.
+            // The look ahead moves the line's text: it is asked for again.
+            if (GEDCOMNamedAttendeeHoldsOther(context))
+                logUnknown(line);
+            else
+                readWitnessNote(line.tagCode, line.value);
             break;
         case tagCHAN:
             ev->SetModification(ReadGEDCOMChange(context, ev, ev->Modification()));

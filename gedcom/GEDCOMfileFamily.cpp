@@ -421,6 +421,14 @@ private:
 
     void readMarriageStatus(const TGEDCOMLine &line)
     {
+        // The save writes the status in a line of its own, with nothing below it, and
+        // not where it was read: a status line with lines below it (a date, a source, a
+        // note) goes back whole as read (or as a note), and gives no status, which
+        // would otherwise change places with the other status lines at the next read.
+        if (GEDCOMLinesBelow(context)) {
+            logUnknown(line, QStringLiteral("FAM Status with lines below kept:"));
+            return;
+        }
         const QStringView v = line.value;
         switch (line.tagCode) {
         case tag_VWMAST:

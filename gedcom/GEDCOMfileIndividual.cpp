@@ -276,6 +276,17 @@ private:
             nameLineLast = line.tagCode;
         }
         if (depth == 2 && inLink && keepBelowLink(line)) return;
+        if (const int married = depth == 3 && path[1] == tagNAME && path[2] == tag_MARNM
+                                    ? nameIndex(marriedBelowName)
+                                    : -1;
+            married >= 0) {
+            // The married name written as a line of the name has no room for lines of
+            // its own: they go back below that line as read.
+            WriteImportLog(2, msgUnknown(), tagPath(line), line.value.trimmed(), context, nullptr, false);
+            KeepGEDCOMStructureBelow(context, person->KeptLinesToFill(), QStringLiteral("NAME"),
+                                     QString::number(married) + u"/_MARNM"_qs);
+            return;
+        }
         if (IsEventTag(line.tagCode)) {
             TEvent *ev = ReadGEDCOMEvent(context, person, takeEventAhead(line));
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
@@ -1000,6 +1011,7 @@ private:
         case tag_MARNM: {
             TName *married = person->NameAdd(namMarried, asName);
             married->FMarriedNameLine = true;
+            marriedBelowName = depth == 2 ? married : nullptr;
             if (depth == 1) {
                 // The lines below are the married name's, as below a NAME line: its
                 // parts, citations, notes and what goes back below it.
@@ -1574,6 +1586,13 @@ private:
     {
         // A pointer with more text after it ("@I4@x") names no person: it is a name.
         const bool pointer = IsGEDCOMPointer(line.value.trimmed());
+        if (!pointer && GEDCOMNamedAttendeeHoldsOther(context)) {
+            // Lines below the name that a godparent's note has no room for: the whole
+            // structure goes back as read (or becomes the person's note), so that no
+            // line of it moves to the christening.
+            logSkipped(msgUnknown(), line);
+            return;
+        }
         TEvent *chr = christening();
         if (!pointer) {
             readGodparentByName(line, chr);
@@ -1781,6 +1800,7 @@ private:
     TIndividualTempImport *imp = nullptr;
 
     int recordLevel = 0;
+    TName *marriedBelowName = nullptr; // of the last _MARNM line below a name
     int depth = 0;        // the current line's level below the record
     int deepest = 0;      // the deepest level set in path
     qint16 path[kLevels]; // set as lines arrive (see enter)

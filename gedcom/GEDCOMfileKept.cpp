@@ -1191,6 +1191,26 @@ TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine, bool toR
     return lines;
 }
 
+bool GEDCOMNamedAttendeeHoldsOther(TGedReadContext &context)
+{
+    if (GEDCOMNothingBelow(context)) return false;
+    const TKeptLines lines = PeekGEDCOMStructure(context);
+    static const QStringList own = {u"RELA"_qs, u"ROLE"_qs, u"TYPE"_qs, u"CONT"_qs, u"CONC"_qs};
+    bool inNote = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const TKeptLine &l = lines.at(i);
+        // A line without a level or tag goes on the text, as the readers take it.
+        if (l.tag.isEmpty()) continue;
+        if (l.level > 2) {
+            if (!inNote) return true;
+            continue;
+        }
+        inNote = l.tag == u"NOTE";
+        if (!inNote && !own.contains(l.tag)) return true;
+    }
+    return false;
+}
+
 QString KeptEventTag(const TKeptLines *lines)
 {
     if (!lines) return {};

@@ -188,6 +188,10 @@ void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);
 // toRecordEnd: the lines up to the next record instead, the current line's siblings too.
 TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine = nullptr,
                                bool toRecordEnd = false);
+// Whether an attendee given by name (a godparent, a deponent) holds lines other than
+// its role (RELA, ROLE, TYPE), its text going on (CONT, CONC) and its notes with their
+// own lines: lines the note it becomes has no room for.
+bool GEDCOMNamedAttendeeHoldsOther(TGedReadContext &context);
 // A note made of the lines from the file's line lineNumber on, which no reader of
 // holder took: should those lines lie below a link kept until resolved, the link
 // keeps them, and the note goes when the link names nothing.

@@ -189,31 +189,65 @@ template <typename Char> qsizetype dropHeadControls(Char *text, qsizetype &size)
     return dropped;
 }
 
-// A few stray bytes before a record line ("\xEF\xBB\xBF0 @I2@ INDI" where two files were
-// joined, a no-break space, a byte of something else): read without a level, the
-// record's lines would go into the one before. Dropped only where a record line
-// follows them, an id and a tag ("0 @I2@ INDI") or the trailer; the number dropped.
-qsizetype dropJunkBeforeRecord(char *text, qsizetype &size)
+// A few stray bytes before a line's level ("\xEF\xBB\xBF0 @I2@ INDI" where two files were
+// joined, a no-break space, a byte of something else): read without a level, a record
+// line's lines would go into the one before, and a deeper line ("1 HUSB @I1@") would be
+// text going on the line before. Dropped only where a line follows them: on a record
+// line an id and a tag ("0 @I2@ INDI") or the trailer; on a deeper line a tag, after
+// bytes that are no text (a letter or a sign would be the words of a note going on).
+// The number dropped.
+template <typename Char> qsizetype dropJunkBeforeLine(Char *text, qsizetype &size)
 {
     constexpr qsizetype kMostJunk = 4;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (size < 3 || digit(text[0]) || text[0] == ' ') return 0;
+    const auto unit = [&](qsizetype at) { return char16_t(std::make_unsigned_t<Char>(text[at])); };
+    const auto digit = [&](qsizetype at) { return unit(at) >= u'0' && unit(at) <= u'9'; };
+    const auto tagStart = [&](qsizetype at) {
+        return (unit(at) >= u'A' && unit(at) <= u'Z') || unit(at) == u'_';
+    };
+    if (size < 3 || digit(0) || unit(0) == u' ') return 0;
     qsizetype at = 0;
-    while (at < size && at < kMostJunk && !digit(text[at]) && text[at] != ' ')
+    bool textLike = false;
+    while (at < size && at < kMostJunk && !digit(at) && unit(at) != u' ') {
+        // Bytes of an 8-bit line are parts of characters: only plain ASCII tells text.
+        textLike = textLike || (unit(at) < 0x80 && unit(at) != 0x7F) ||
+                   (sizeof(Char) == 2 && QChar::isLetter(unit(at)));
         ++at;
-    qsizetype level = at;
-    while (level < size && text[level] == ' ')
-        ++level;
-    if (level + 2 >= size || text[level] != '0' || text[level + 1] != ' ') return 0;
-    const QByteArrayView rest(text + level + 2, size - level - 2);
-    bool record = rest == "TRLR";
-    if (!record && rest.size() > 3 && rest[0] == '@') {
-        const qsizetype close = rest.indexOf('@', 1);
-        record = close > 1 && close + 2 < rest.size() && rest[close + 1] == ' ' &&
-                 ((rest[close + 2] >= 'A' && rest[close + 2] <= 'Z') || rest[close + 2] == '_');
     }
-    if (!record) return 0;
-    std::memmove(text, text + level, size_t(size - level));
+    qsizetype level = at;
+    while (level < size && unit(level) == u' ')
+        ++level;
+    qsizetype head = level;
+    while (head < size && digit(head) && head - level < 3)
+        ++head;
+    if (head == level || head - level > 2 || head + 1 >= size || unit(head) != u' ') return 0;
+    qsizetype rest = head + 1;
+    if (head - level == 1 && unit(level) == u'0') {
+        bool record = size - rest == 4 && unit(rest) == u'T' && unit(rest + 1) == u'R' &&
+                      unit(rest + 2) == u'L' && unit(rest + 3) == u'R';
+        if (!record && size - rest > 3 && unit(rest) == u'@') {
+            qsizetype close = rest + 1;
+            while (close < size && unit(close) != u'@')
+                ++close;
+            record = close > rest + 1 && close + 2 < size && unit(close + 1) == u' ' &&
+                     tagStart(close + 2);
+        }
+        if (!record) return 0;
+    } else {
+        if (textLike) return 0;
+        if (unit(rest) == u'@') { // a line with an id of its own
+            qsizetype close = rest + 1;
+            while (close < size && unit(close) != u'@' && unit(close) != u' ')
+                ++close;
+            if (close + 2 >= size || unit(close) != u'@' || unit(close + 1) != u' ') return 0;
+            rest = close + 2;
+        }
+        if (!tagStart(rest)) return 0;
+        qsizetype tagEnd = rest;
+        while (tagEnd < size && (tagStart(tagEnd) || digit(tagEnd)))
+            ++tagEnd;
+        if (tagEnd - rest < 2 || (tagEnd < size && unit(tagEnd) != u' ')) return 0;
+    }
+    std::memmove(text, text + level, size_t(size - level) * sizeof(Char));
     size -= level;
     return level;
 }
@@ -391,8 +425,9 @@ bool read16BitLine(TGedReadContext &c)
     int level = 0;
     QStringView tag;
     QStringView value;
-    const qsizetype dropped =
-        dropHeadControls(reinterpret_cast<char16_t *>(c.utf16Line.data()), c.utf16Length);
+    auto *units = reinterpret_cast<char16_t *>(c.utf16Line.data());
+    qsizetype dropped = dropHeadControls(units, c.utf16Length);
+    dropped += dropJunkBeforeLine(units, c.utf16Length);
     if (c.utf16Length == 0) // nothing but control characters: no line of a record
         level = kNoLevel;
     else
@@ -456,7 +491,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size)
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
-        out.dropped += dropJunkBeforeRecord(text, size);
+        out.dropped += dropJunkBeforeLine(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record
             out.level = kNoLevel;
@@ -738,55 +773,78 @@ bool GEDCOMNothingBelow(const TGedReadContext &context)
     return next >= 0 && next <= context.line.level;
 }
 
-bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes,
-                          QStringView ignoredValue)
+namespace
 {
-    // Most such lines hold nothing: then nothing need be read ahead and given again.
-    if (GEDCOMNothingBelow(context)) return false;
+
+// Reads lines after the current one for walk (walk(level, next): level is the current
+// line's, next() reads one more line) and gives them again by the following reads;
+// the current line stays. What walk returns.
+template <typename Walk> bool lookAhead(TGedReadContext &context, Walk &&walk)
+{
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
-    const auto store = [&](const TGEDCOMLine &l) {
+    const auto store = [&](const TGEDCOMLine &l) -> const TGEDCOMLine & {
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
                       context.GEDCOMLineNumber, parentCodeOf(context, l.level), l.escaped});
+        return l;
     };
-    const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = first.level;
-    store(first);
-    bool holds = false;
-    // A damaged line (no level, no tag) stands one level above the first line after it
-    // that has one, and takes the lines deeper than that, as the readers take them:
-    // none of those is the structure's own.
-    bool damaged = false;
-    int damagedBelow = kNoLevel;
-    for (;;) {
-        const TGEDCOMLine &l = ReadGEDCOMLine(context);
-        store(l);
-        if (l.level <= level) break;
-        if (l.level == kNoLevel && l.tag.isEmpty()) {
-            // One among the lines another takes is one of them.
-            if (!l.value.trimmed().isEmpty() && damagedBelow == kNoLevel) damaged = true;
-            continue;
-        }
-        if (damaged) {
-            damagedBelow = std::max(1, l.level - 1);
-            damaged = false;
-        }
-        if (l.level > damagedBelow) continue;
-        damagedBelow = kNoLevel;
-        // An empty line holds nothing: the save of what it made would write no such line.
-        if (l.level == level + 1 &&
-            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end()) {
-            const QStringView value = l.value.trimmed();
-            if (!value.isEmpty() && (ignoredValue.isEmpty() || value != ignoredValue)) holds = true;
-        }
-    }
+    const int level = store(ReadGEDCOMLine(context)).level;
+    const bool result = walk(level, [&]() -> const TGEDCOMLine & { return store(ReadGEDCOMLine(context)); });
     // Lines read ahead earlier and not given yet follow these.
     ahead.append(context.replay.mid(context.replayAt));
     context.replay = std::move(ahead);
     context.replayAt = 0;
     // The first line is the current line again, as before the look ahead.
     ReadGEDCOMLine(context);
-    return holds;
+    return result;
+}
+
+} // namespace
+
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes,
+                          QStringView ignoredValue)
+{
+    // Most such lines hold nothing: then nothing need be read ahead and given again.
+    if (GEDCOMNothingBelow(context)) return false;
+    return lookAhead(context, [&](int level, auto &&next) {
+        bool holds = false;
+        // A damaged line (no level, no tag) stands one level above the first line after
+        // it that has one, and takes the lines deeper than that, as the readers take
+        // them: none of those is the structure's own.
+        bool damaged = false;
+        int damagedBelow = kNoLevel;
+        for (;;) {
+            const TGEDCOMLine &l = next();
+            if (l.level <= level) break;
+            if (l.level == kNoLevel && l.tag.isEmpty()) {
+                // One among the lines another takes is one of them.
+                if (!l.value.trimmed().isEmpty() && damagedBelow == kNoLevel) damaged = true;
+                continue;
+            }
+            if (damaged) {
+                damagedBelow = std::max(1, l.level - 1);
+                damaged = false;
+            }
+            if (l.level > damagedBelow) continue;
+            damagedBelow = kNoLevel;
+            // An empty line holds nothing: the save of what it made would write no such line.
+            if (l.level == level + 1 &&
+                std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end()) {
+                const QStringView value = l.value.trimmed();
+                if (!value.isEmpty() && (ignoredValue.isEmpty() || value != ignoredValue)) holds = true;
+            }
+        }
+        return holds;
+    });
+}
+
+bool GEDCOMLinesBelow(TGedReadContext &context)
+{
+    if (GEDCOMNothingBelow(context)) return false;
+    return lookAhead(context, [](int level, auto &&next) {
+        const TGEDCOMLine &l = next();
+        return l.level != kNoLevel && l.level > level;
+    });
 }
 
 void PushBackGEDCOMLine(TGedReadContext &context)
@@ -934,8 +992,7 @@ QString TrailingBlanks(QStringView value)
 void ChopTrailingBlanks(QString &text)
 {
     qsizetype end = text.size();
-    // Read through a const view: a text shared among many events stays shared.
-    while (end > 0 && text.at(end - 1).isSpace())
+    while (end > 0 && text[end - 1].isSpace())
         --end;
     if (end < text.size()) text.truncate(end);
 }

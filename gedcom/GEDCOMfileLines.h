@@ -102,6 +102,9 @@ quint8 parentCodeOf(const TGedReadContext &context, int level);
 // again by the following reads; the current line stays.
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes,
                           QStringView ignoredValue = {});
+// Whether a line stands directly or further below the current line, read ahead and
+// given again as GEDCOMStructureHolds does.
+bool GEDCOMLinesBelow(TGedReadContext &context);
 // True when the line after the current one is known, without reading it, to stand no
 // deeper than the current line (false also when that is not known).
 bool GEDCOMNothingBelow(const TGedReadContext &context);

@@ -1032,6 +1032,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         if (i > 0 && name->FMarriedNameLine && name->code() == namMarried &&
             name->FFirstName.isEmpty() && !name->FLastName.isEmpty() && !name->extension) {
             writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
+            if (!isProtected)
+                writeAnchored(3, person->KeptLines(), u"NAME", nullptr, nullptr, {},
+                              QString::number(i) + u"/_MARNM"_qs);
             continue;
         }
         if (i > 0 && name->FNickLine && name->code() == namCalled && name->FLastName.isEmpty() &&

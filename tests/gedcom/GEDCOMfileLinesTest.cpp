@@ -252,6 +252,28 @@ TEST(GedcomLines, Utf16KeepsEveryCharacterButTheMarkAndPadding)
     EXPECT_EQ(DecodeGEDCOMText(TCharacterSet::UnicodeLH, tagged[0].tag.mid(5)), u"\u03c9"_qs);
 }
 
+TEST(GedcomLines, StrayCharactersBeforeALevelAreDropped)
+{
+    // A byte-order mark, a no-break space or a stray byte before a line's level where
+    // files were joined; text that merely holds a level and a tag goes on the line before.
+    const QString text = u"0 @F1@ FAM\n\uFEFF1 HUSB @I1@\n\u00a0 1 WIFE @I2@\n\u00a02 _X y\n"
+                         u"1 NOTE a\nb 2 CONT c\n"_qs;
+    const auto check = [](const std::vector<Line> &lines) {
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[1], (Line{1, tagHUSB, "HUSB", u"@I1@"_qs}));
+        EXPECT_EQ(lines[2], (Line{1, tagWIFE, "WIFE", u"@I2@"_qs}));
+        EXPECT_EQ(lines[3].level, 2);
+        EXPECT_EQ(lines[3].value, u"y"_qs);
+        EXPECT_EQ(lines[5].value, u"b 2 CONT c"_qs);
+        EXPECT_NE(lines[5].level, 2);
+    };
+    check(readBytes(text.toUtf8(), TCharacterSet::UTF8, true));
+    check(readBytes(utf16(text, true, true)));
+    // A stray byte of an 8-bit file.
+    check(readBytes(QByteArray("0 @F1@ FAM\n\x81" "1 HUSB @I1@\n\xA0 1 WIFE @I2@\n\xA0" "2 _X y\n"
+                               "1 NOTE a\nb 2 CONT c\n")));
+}
+
 // A device that hands out its data a few bytes at a time, so that lines, line ends and
 // UTF-16 code units are cut at block ends.
 class TrickleDevice : public QIODevice

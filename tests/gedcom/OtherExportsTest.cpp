@@ -52,8 +52,15 @@ QList<TLine> joinedLines(const QByteArray &text, bool utf8 = true)
     };
     QList<TRaw> raws;
     for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray bytes = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        QByteArray bytes = raw.endsWith('\r') ? raw.chopped(1) : raw;
         if (bytes.trimmed().isEmpty()) continue;
+        // A byte-order mark, a no-break space or a stray byte before a line's level is
+        // no part of it.
+        qsizetype junk = 0;
+        while (junk < bytes.size() && junk < 4 && quint8(bytes[junk]) >= 0x80)
+            ++junk;
+        if (junk > 0 && line.match(QString::fromLatin1(bytes.mid(junk))).hasMatch())
+            bytes.remove(0, junk);
         // The head as Latin-1, so that the value's bytes keep their places.
         const QRegularExpressionMatch m = line.match(QString::fromLatin1(bytes));
         if (!m.hasMatch()) {
@@ -477,6 +484,21 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs,
           u"0 @N2@ NOTE Godfather/Godmother: Karl Roth (Godfather)"_qs, u"0 @N3@ NOTE The uncle"_qs,
           u"0 @N4@ NOTE Godfather: Fritz"_qs, u"1 CONT Bauer"_qs}},
+        {"married names below a name, with lines below them",
+         "0 @I1@ INDI\n1 NAME Ann /X/\n2 _MARNM Y\n3 _X y\n3 DATE 1900\n2 GIVN Ann\n1 NAME Bea /Z/\n"
+         "2 _MARNM /W/\n3 SOUR @S1@\n4 PAGE 5\n3 NOTE Wed\n0 @S1@ SOUR\n1 TITL B",
+         1,
+         {u"2 _MARNM Y"_qs, u"3 _X y"_qs, u"3 DATE 1900"_qs, u"2 _MARNM W"_qs, u"3 SOUR @S1@"_qs,
+          u"4 PAGE 5"_qs, u"3 NOTE Wed"_qs}},
+        {"godparents by name with other programs' lines below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Ida Roth\n3 RELA Godmother\n3 _X x\n"
+         "2 _DEP Max Roth\n3 _W w\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n"
+         "3 _Y z\n1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt",
+         1,
+         {u"2 _GODP Ida Roth"_qs, u"3 RELA Godmother"_qs, u"3 _X x"_qs, u"2 _DEP Max Roth"_qs, u"3 _W w"_qs,
+          u"1 _GODP Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 _X y"_qs, u"3 _Y z"_qs,
+          u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs, u"0 @N2@ NOTE The aunt"_qs},
+         {u"INDI Tag unknown: _GODP Karl Roth"_qs}},
         {"files joined with a byte-order mark, stray bytes before records",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n\xEF\xBB\xBF" "0 @I2@ INDI\n"
          "1 NAME C /D/\n1 BIRT\n2 DATE 1901\n\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\n"
@@ -486,6 +508,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"3 NUL, control or stray bytes dropped: INDI @I2@"_qs,
           u"2 NUL, control or stray bytes dropped: INDI @I3@"_qs,
           u"1 NUL, control or stray bytes dropped: INDI @I4@"_qs}},
+        {"files joined with a byte-order mark, stray bytes before lines within records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n\xEF\xBB\xBF" "1 HUSB @I1@\n\xC2\xA0 1 WIFE @I2@\n1 MARR\n\x81" "2 DATE 1901\n"
+         "\xEF\xBB\xBF" "2 _X y\n1 NOTE a\nb 2 CONT c",
+         2,
+         {u"1 HUSB @I1@"_qs, u"1 WIFE @I2@"_qs, u"2 DATE 1901"_qs, u"2 _X y"_qs},
+         {u"3 NUL, control or stray bytes dropped: HUSB @I1@"_qs,
+          u"3 NUL, control or stray bytes dropped: WIFE @I2@"_qs,
+          u"1 NUL, control or stray bytes dropped: DATE 1901"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,
@@ -740,6 +771,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"1 _STAT Getrennt"_qs, u"1 _MARR maybe"_qs, u"1 DIV Y"_qs, u"1 _MSTAT 7"_qs},
          {u"_STAT Verlobt"_qs, u"_MSTAT separated"_qs, u"_STAT Getrennt"_qs, u"_MARR maybe"_qs,
           u"_MSTAT 7"_qs}},
+        {"marriage states with lines below them",
+         "0 @F1@ FAM\n1 _STAT DIVORCED\n2 DATE 1900\n2 SOUR @S1@\n3 PAGE 4\n2 NOTE Court\n0 @F2@ FAM\n"
+         "1 _MSTAT married\n2 _X y\n0 @F3@ FAM\n1 UMAR\n2 DATE 1910\n0 @S1@ SOUR\n1 TITL Book",
+         0,
+         {u"1 _STAT DIVORCED"_qs, u"2 DATE 1900"_qs, u"2 SOUR @S1@"_qs, u"3 PAGE 4"_qs, u"2 NOTE Court"_qs,
+          u"1 _MSTAT married"_qs, u"2 _X y"_qs, u"1 UMAR"_qs, u"2 DATE 1910"_qs},
+         {u"_STAT DIVORCED"_qs, u"_MSTAT married"_qs, u"UMAR"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -311,11 +311,13 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         what = "a value cut inside a character by CONC at " + at;
         break;
     }
-    case 19: { // bytes before a record's line: a byte-order mark where files were joined, a no-break space, a stray byte
+    case 19: { // bytes before a line's level: a byte-order mark where files were joined, a no-break space, a stray byte
         static const char *junk[] = {"\xEF\xBB\xBF", "\xC2\xA0", "\x81", " ", "\xEF\xBB\xBF\xEF\xBB\xBF"};
+        // Half the time a record's line, else a line within a record.
+        const bool record = rng() % 2;
         QList<qsizetype> records;
         for (qsizetype k = 1; k < lines.size(); ++k)
-            if (levelOf(lines[k]) == 0) records << k;
+            if ((levelOf(lines[k]) == 0) == record) records << k;
         if (records.isEmpty()) return {text, "no record line"};
         const qsizetype r = records[pick(records.size())];
         const char *j = junk[rng() % std::size(junk)];

@@ -581,6 +581,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @I4@ INDI"_qs, {u"1 NAME G /H/"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @I5@ INDI"_qs, {u"1 NAME I /J/"_qs}));
          }},
+        {"stray bytes before lines within a record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n\xEF\xBB\xBF" "1 HUSB @I1@\n\xC2\xA0 1 WIFE @I2@\n1 MARR\n\x81" "2 DATE 1901\n"
+         "\xEF\xBB\xBF" "2 _X y\n1 NOTE a\nb 2 CONT c",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 HUSB @I1@"_qs, u"1 WIFE @I2@"_qs, u"2 DATE 1901"_qs}));
+             EXPECT_EQ(count(out, "1 CONT b 2 CONT c"), 1); // text that merely looks like a line
+         }},
         {"ids with a blank",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F 1@\n"
          "0 @F 1@ FAM\n1 HUSB @I 1@\n1 WIFE @I2@\n0 @N 1@ NOTE Text\n",
@@ -1470,6 +1479,32 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"1 _STAT NOT MARRIED"_qs, u"2 DATE 1901"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 DATE 1900"_qs}));
+         }},
+        {"married names below a name, with lines below them",
+         "0 @I1@ INDI\n1 NAME Ann /X/\n2 _MARNM Y\n3 _X y\n3 DATE 1900\n2 GIVN Ann\n1 NAME Bea /Z/\n"
+         "2 _MARNM /W/\n3 SOUR @S1@\n4 PAGE 5\n3 NOTE Wed\n2 _MARNM Ann V\n3 _X v\n0 @S1@ SOUR\n"
+         "1 TITL B",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _MARNM Y"_qs, u"3 _X y"_qs, u"3 DATE 1900"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _MARNM W"_qs, u"3 SOUR @S1@"_qs, u"4 PAGE 5"_qs,
+                                            u"3 NOTE Wed"_qs}));
+             EXPECT_EQ(count(out, "3 _X v"), 1);
+         }},
+        {"godparents by name with other programs' lines below them",
+         person + "1 CHR\n2 DATE 1901\n2 _GODP Ida Roth\n3 RELA Godmother\n3 _X x\n2 _DEP Max Roth\n"
+                  "3 _W w\n1 _GODP Karl Roth\n2 RELA Godfather\n2 _X y\n3 _Y z\n"
+                  "1 _GODP Eva Roth\n2 RELA Godmother\n2 NOTE The aunt\n3 _Z q",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "The aunt"), 1);
+             EXPECT_EQ(notes(out, "Godfather/Godmother: Eva Roth (Godmother)"), 1);
+         }},
+        {"marriage states with lines below them, before and after other status lines",
+         "0 @F1@ FAM\n1 _STAT DIVORCED\n2 DATE 1900\n2 SOUR @S1@\n3 PAGE 4\n2 NOTE Court\n1 NOTE Own\n"
+         "0 @F4@ FAM\n1 _STAT NEVER MARRIED\n9 _X x\n1 _MSTAT UNCERTAIN\n1 _MSTAT married\n2 DATE 1\n"
+         "0 @F2@ FAM\n1 _MSTAT married\n2 _X y\n0 @F3@ FAM\n1 UMAR\n2 DATE 1910\n0 @S1@ SOUR\n"
+         "1 TITL Book",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "Own"), 1);
          }},
         {"child status records before and after the families whose links name them",
          "0 @C1@ CSTA\n1 NAME Im Heim\n0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C1@\n1 CHIL @I9@\n"
