@@ -992,7 +992,8 @@ QString TrailingBlanks(QStringView value)
 void ChopTrailingBlanks(QString &text)
 {
     qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
+    // Read through a const view: a text shared among many events stays shared.
+    while (end > 0 && text.at(end - 1).isSpace())
         --end;
     if (end < text.size()) text.truncate(end);
 }
