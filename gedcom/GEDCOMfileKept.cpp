@@ -276,9 +276,10 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
         // Made again from the entry's key, should the link name nothing (linkLine).
         const bool implied = (trie == context.tree->Notes.IDhashTable.get() && tag == u"NOTE") ||
                              (trie == context.tree->Multimedias.IDhashTable.get() && tag == u"OBJE");
-        const bool justTheId = implied && value.size() == key.size() + 2 && value.front() == u'@' &&
+        // The key is UTF-8, the value text: compared as text, an id beyond ASCII too.
+        const bool justTheId = implied && value.size() > 2 && value.front() == u'@' &&
                                value.back() == u'@' &&
-                               value.sliced(1, key.size()) == QLatin1StringView(key);
+                               value.sliced(1, value.size() - 2) == QString::fromUtf8(key);
         if (!justTheId) link.lines.append({1, tag, value.toString()});
     }
     if (context.feed) context.AheadLinkHolders.append(holder);
@@ -436,7 +437,7 @@ TLinkLines linesOfLinks(const TGedReadContext &context, const QList<TPendingKept
         if (!trie) return;
         trie->WalkKeys([&lines, &tag](const QByteArray &key, const TStringHashTableEntry *node) {
             if (const auto it = lines.find(node); it != lines.end())
-                *it = {1, tag, u'@' + QString::fromLatin1(key) + u'@'};
+                *it = {1, tag, u'@' + QString::fromUtf8(key) + u'@'};
         });
     };
     walk(context.tree->Notes.IDhashTable.get(), u"NOTE"_qs);
