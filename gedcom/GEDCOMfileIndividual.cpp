@@ -651,7 +651,7 @@ private:
                 ev = newEvent(evRESI);
                 ev->XREFprepare();
             }
-            if (IsGEDCOMPointer(place)) {
+            if (IsGEDCOMPointer(place) && !line.escaped) {
                 ev->xrec()->IDlocation = xrefKey(place);
                 ev->xrec()->IDlocationLine = 1;
             } else {
@@ -1660,6 +1660,9 @@ private:
             TEvent *ev = ReadGEDCOMEvent(context, person);
             KeepEventLineValue(context, ev, kept);
             addEvent(ev, true);
+        } else if ((tag == "_LEBENSORT" || tag == "_BUERGERORT") && IsGEDCOMPointer(trimmed)) {
+            // A link is no place name: kept as read, or a note, as other unknown lines are.
+            WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
         } else if (tag == "_LEBENSORT") {
             newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = trimmed.toString();
         } else if (tag == "_BUERGERORT") {

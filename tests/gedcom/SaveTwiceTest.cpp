@@ -1504,6 +1504,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                          [id](const QString &l) { return l.endsWith(QString::fromUtf8(id)); }),
                            1) << id;
          }},
+        {"a pointer where a place name is expected, and a place name that looks like one",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _BUERGERORT @I2@\n1 _LEBENSORT @I2@\n2 DATE 1920\n"
+         "1 _BUERGERORT Basel\n1 BIRT\n2 PLAC @@X1@\n1 DEAT\n2 PLAC\n3 _ZUS @X2@\n"
+         "1 RESI\n2 PLAC @@X3@\n0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 PLAC Basel"), 1);
+             EXPECT_EQ(count(out, "2 PLAC @@I2@"), 0);
+             // Kept as read (the lines are those of the answer "never").
+             EXPECT_EQ(count(out, "1 _BUERGERORT @I2@"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _LEBENSORT @I2@"_qs, u"2 DATE 1920"_qs}));
+             for (const char *name : {"2 PLAC @@X1@", "2 PLAC @@X2@", "2 PLAC @@X3@"})
+                 EXPECT_EQ(count(out, name), 1) << name;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
