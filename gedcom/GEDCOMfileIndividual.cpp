@@ -1707,9 +1707,8 @@ private:
             readEventAs(value(), type, true, true);
         } else if (is(u"EYES") && !trimmed.isEmpty()) {
             newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed.toString());
-        } else if (is(u"_UPD")) {
-            person->SetModification(ParseGEDCOMDateTime(value()));
-            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value());
+        } else if (is(u"_UPD") && TakeGEDCOMUpdateTime(context, *person, value())) {
+            // taken as the time of change; one that is no time is unknown data
         } else if (is(u"NAME._FORMERNAME") || is(u"NAME._RNAME")) {
             currentName = person->NameAdd(namUnspecified, value());
             auto *note = new TNote({}, person->Tree());

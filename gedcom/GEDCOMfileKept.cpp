@@ -1238,15 +1238,30 @@ void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QSt
     AppendKeptAnchor(context, lines, QStringLiteral("_UPD"), value.trimmed());
 }
 
-QString KeptUpdateTime(const TKeptLines *lines, double modification)
+bool TakeGEDCOMUpdateTime(TGedReadContext &context, TRecord &record, const QString &value)
 {
-    if (!lines || modification == 0) return {};
+    const double time = ParseGEDCOMDateTime(value);
+    if (time == 0) return false;
+    // The first is the time whichever order the others come in: the save writes them
+    // back in the order read, and the next read takes the same one.
+    if (KeptUpdateTimes(record.KeptLines(), 0).isEmpty()) record.SetModification(time);
+    KeepGEDCOMUpdateTime(context, record.KeptLinesToFill(), value);
+    return true;
+}
+
+QStringList KeptUpdateTimes(const TKeptLines *lines, double modification)
+{
+    QStringList values;
+    if (!lines) return values;
     const auto seconds = [](double t) { return std::llround(t * 86400.0); };
     for (const TKeptLine &l : *lines)
-        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD" &&
-            seconds(ParseGEDCOMDateTime(l.value)) == seconds(modification))
-            return l.value;
-    return {};
+        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD") {
+            if (values.isEmpty() && modification != 0 &&
+                seconds(ParseGEDCOMDateTime(l.value)) != seconds(modification))
+                return {};
+            values.append(l.value);
+        }
+    return values;
 }
 
 QString GEDCOMNameKey(const TName &name)

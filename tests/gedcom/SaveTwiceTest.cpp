@@ -1517,6 +1517,18 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *name : {"2 PLAC @@X1@", "2 PLAC @@X2@", "2 PLAC @@X3@"})
                  EXPECT_EQ(count(out, name), 1) << name;
          }},
+        {"another program's time of change given again, as a link, as words or as a second time",
+         "0 @R1@ INDI\n1 NAME A /B/\n0 @R2@ INDI\n1 NAME C /D/\n"
+         "0 @R3@ INDI\n1 NAME E /F/\n1 _UPD 12 MAY 2009 14:05:33\n1 _UPD @I2@\n"
+         "0 @F1@ FAM\n1 HUSB @R1@\n1 _UPD 1 JAN 2001 10:00:00\n1 _UPD 2 JAN 2002 11:00:00\n"
+         "0 @S1@ SOUR\n1 TITL T\n1 _UPD yesterday\n0 @P1@ REPO\n1 NAME Lib\n1 _UPD @F1@",
+         [](const QStringList &out) {
+             // Each kept as read (the lines are those of the answer "never").
+             for (const char *line : {"1 _UPD 12 MAY 2009 14:05:33", "1 _UPD @I2@",
+                                      "1 _UPD 1 JAN 2001 10:00:00", "1 _UPD 2 JAN 2002 11:00:00",
+                                      "1 _UPD yesterday", "1 _UPD @F1@"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
