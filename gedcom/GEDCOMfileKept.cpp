@@ -1244,8 +1244,10 @@ bool TakeGEDCOMUpdateTime(TGedReadContext &context, TRecord &record, const QStri
     if (time == 0) return false;
     // The first is the time whichever order the others come in: the save writes them
     // back in the order read, and the next read takes the same one.
-    if (KeptUpdateTimes(record.KeptLines(), 0).isEmpty()) record.SetModification(time);
-    KeepGEDCOMUpdateTime(context, record.KeptLinesToFill(), value);
+    const QStringList kept = KeptUpdateTimes(record.KeptLines(), 0);
+    if (kept.isEmpty()) record.SetModification(time);
+    // The same line again says nothing more: it goes back once, as the time it repeats.
+    if (!kept.contains(value.trimmed())) KeepGEDCOMUpdateTime(context, record.KeptLinesToFill(), value);
     return true;
 }
 
