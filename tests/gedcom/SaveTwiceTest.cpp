@@ -1494,12 +1494,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"ids beyond ASCII in links to nothing, read from an 8-bit file",
          "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
          "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
-         "1 _X @X\xE9@\n1 NOTE @N\xE9@\n1 OBJE @M\xE9@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I\xE4@",
+         "1 CHR\n2 PLAC @P\xE9@\n1 _X @X\xE9@\n1 NOTE @N\xE9@\n1 OBJE @M\xE9@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I\xE4@",
          [](const QStringList &out) {
              EXPECT_EQ(count(out, "2 _LOC @\xC3\x82\xC2\xA0 L9@"), 1);
              for (const char *id : {"@\xC3\xA9L8@", "@F\xC3\xA9@", "@I\xC3\xA9@",
                                     "@X\xC3\xA9@", "@I\xC3\xA4@",
-                                    "@N\xC3\xA9@", "@M\xC3\xA9@"})
+                                    "@N\xC3\xA9@", "@M\xC3\xA9@", "@P\xC3\xA9@"})
                  EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
                                          [id](const QString &l) { return l.endsWith(QString::fromUtf8(id)); }),
                            1) << id;
