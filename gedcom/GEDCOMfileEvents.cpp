@@ -1096,7 +1096,8 @@ private:
                 // Potsdam") would replace the first.
                 logUnknown(line, QStringLiteral("further place of the event:"));
                 break;
-            } else if (!IsGEDCOMPointer(place)) {
+            } else if (line.escaped || !IsGEDCOMPointer(place)) {
+                // A name saved with its "@" doubled ("@@L1@") is a name, not a link.
                 ev->place.name = context.sharedTexts.get(place);
             } else {
                 links()->IDlocation = XrefKey(place);
@@ -1169,7 +1170,7 @@ private:
         // A place line after the one the event took is a further one, a link below a
         // place name ("PLAC Kiel" with "_LOC @L1@") is that place's.
         const bool linked = x && x->IDlocationLine != 0;
-        if (!IsGEDCOMPointer(value) || !(linked || (placeRead && line.tagCode == tagPLAC))) return false;
+        if (line.escaped || !IsGEDCOMPointer(value) || !(linked || (placeRead && line.tagCode == tagPLAC))) return false;
         TKeptLines &kept = ev->KeptLinesToFill();
         const QString tag = GEDCOMTagText(context, line.tag);
         kept.append(MakeKeptLine(context, 1, tag, value.toString()));

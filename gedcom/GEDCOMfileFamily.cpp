@@ -810,10 +810,9 @@ private:
                 return;
             }
         }
-        if (lv - recordLevel == 1 && line.tag == "_UPD") {
-            const QString value = line.value.toString();
-            family->SetModification(ParseGEDCOMDateTime(value));
-            KeepGEDCOMUpdateTime(context, family->KeptLinesToFill(), value);
+        if (lv - recordLevel == 1 && line.tag == "_UPD" &&
+            TakeGEDCOMUpdateTime(context, *family, line.value.toString())) {
+            // taken as the time of change; one that is no time is unknown data
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE}, u"Lebenslauf")) {
             // Another program's event (one that says its type too, as a save writes an

@@ -662,7 +662,7 @@ private:
                 ev = newEvent(evRESI);
                 ev->XREFprepare();
             }
-            if (IsGEDCOMPointer(place)) {
+            if (IsGEDCOMPointer(place) && !line.escaped) {
                 ev->xrec()->IDlocation = xrefKey(place);
                 ev->xrec()->IDlocationLine = 1;
             } else {
@@ -1679,6 +1679,9 @@ private:
             TEvent *ev = ReadGEDCOMEvent(context, person);
             KeepEventLineValue(context, ev, kept);
             addEvent(ev, true);
+        } else if ((tag == "_LEBENSORT" || tag == "_BUERGERORT") && IsGEDCOMPointer(trimmed)) {
+            // A link is no place name: kept as read, or a note, as other unknown lines are.
+            WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
         } else if (tag == "_LEBENSORT") {
             newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = trimmed.toString();
         } else if (tag == "_BUERGERORT") {
@@ -1723,9 +1726,8 @@ private:
             readEventAs(value(), type, true, true);
         } else if (is(u"EYES") && !trimmed.isEmpty()) {
             newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed.toString());
-        } else if (is(u"_UPD")) {
-            person->SetModification(ParseGEDCOMDateTime(value()));
-            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value());
+        } else if (is(u"_UPD") && TakeGEDCOMUpdateTime(context, *person, value())) {
+            // taken as the time of change; one that is no time is unknown data
         } else if (is(u"NAME._FORMERNAME") || is(u"NAME._RNAME")) {
             currentName = person->NameAdd(namUnspecified, value());
             auto *note = new TNote({}, person->Tree());

@@ -276,9 +276,10 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
         // Made again from the entry's key, should the link name nothing (linkLine).
         const bool implied = (trie == context.tree->Notes.IDhashTable.get() && tag == u"NOTE") ||
                              (trie == context.tree->Multimedias.IDhashTable.get() && tag == u"OBJE");
-        const bool justTheId = implied && value.size() == key.size() + 2 && value.front() == u'@' &&
+        // The key is UTF-8, the value text: compared as text, an id beyond ASCII too.
+        const bool justTheId = implied && value.size() > 2 && value.front() == u'@' &&
                                value.back() == u'@' &&
-                               value.sliced(1, key.size()) == QLatin1StringView(key);
+                               value.sliced(1, value.size() - 2) == QString::fromUtf8(key);
         if (!justTheId) link.lines.append({1, tag, value.toString()});
     }
     if (context.feed) context.AheadLinkHolders.append(holder);
@@ -436,7 +437,7 @@ TLinkLines linesOfLinks(const TGedReadContext &context, const QList<TPendingKept
         if (!trie) return;
         trie->WalkKeys([&lines, &tag](const QByteArray &key, const TStringHashTableEntry *node) {
             if (const auto it = lines.find(node); it != lines.end())
-                *it = {1, tag, u'@' + QString::fromLatin1(key) + u'@'};
+                *it = {1, tag, u'@' + QString::fromUtf8(key) + u'@'};
         });
     };
     walk(context.tree->Notes.IDhashTable.get(), u"NOTE"_qs);
@@ -1257,15 +1258,32 @@ void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QSt
     AppendKeptAnchor(context, lines, QStringLiteral("_UPD"), value.trimmed());
 }
 
-QString KeptUpdateTime(const TKeptLines *lines, double modification)
+bool TakeGEDCOMUpdateTime(TGedReadContext &context, TRecord &record, const QString &value)
 {
-    if (!lines || modification == 0) return {};
+    const double time = ParseGEDCOMDateTime(value);
+    if (time == 0) return false;
+    // The first is the time whichever order the others come in: the save writes them
+    // back in the order read, and the next read takes the same one.
+    const QStringList kept = KeptUpdateTimes(record.KeptLines(), 0);
+    if (kept.isEmpty()) record.SetModification(time);
+    // The same line again says nothing more: it goes back once, as the time it repeats.
+    if (!kept.contains(value.trimmed())) KeepGEDCOMUpdateTime(context, record.KeptLinesToFill(), value);
+    return true;
+}
+
+QStringList KeptUpdateTimes(const TKeptLines *lines, double modification)
+{
+    QStringList values;
+    if (!lines) return values;
     const auto seconds = [](double t) { return std::llround(t * 86400.0); };
     for (const TKeptLine &l : *lines)
-        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD" &&
-            seconds(ParseGEDCOMDateTime(l.value)) == seconds(modification))
-            return l.value;
-    return {};
+        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD") {
+            if (values.isEmpty() && modification != 0 &&
+                seconds(ParseGEDCOMDateTime(l.value)) != seconds(modification))
+                return {};
+            values.append(l.value);
+        }
+    return values;
 }
 
 QString GEDCOMNameKey(const TName &name)

@@ -256,6 +256,10 @@ QString GEDCOMNameKey(const TName &name);
 // anchor at level 1), so that a save writes that line back while the record's time
 // of change is still the one read, and CHAN once it has changed.
 void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QString &value);
-// The "_UPD" value kept for modification; empty when none was read or the time has
-// changed since (compared to the second).
-QString KeptUpdateTime(const TKeptLines *lines, double modification);
+// Takes an "_UPD" value as record's time of change and keeps it so; a further one
+// is kept beside the first, which stays the time. False, taking nothing, when it is no
+// time ("@I2@", words): the caller keeps the line as unknown data.
+bool TakeGEDCOMUpdateTime(TGedReadContext &context, TRecord &record, const QString &value);
+// The "_UPD" values kept, in the order read, while modification is still the first
+// one's (compared to the second); none when none was read or the time has changed.
+QStringList KeptUpdateTimes(const TKeptLines *lines, double modification);

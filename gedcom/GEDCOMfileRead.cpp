@@ -703,7 +703,7 @@ void keepPlaceLink(TGedReadContext &context, const TLinking::TPlaceFacts &facts,
                    QList<std::pair<QString, QString>> *logs = nullptr)
 {
     const QString tag = facts.linkLine == 1 ? u"PLAC"_qs : u"_LOC"_qs;
-    const QString value = u'@' + QString::fromLatin1(facts.linkId) + u'@';
+    const QString value = u'@' + QString::fromUtf8(facts.linkId) + u'@';
     // Made as a line, not an anchor: a place anchor's id is the place's, not written.
     TKeptLine line = MakeKeptLine(context, 1, tag, value);
     TKeptLines &kept = facts.event->KeptLinesToFill();

@@ -311,8 +311,7 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
     } else if (path == "CREA" || path == "_CREAT") {
         s->SetCreation(ReadGEDCOMCreation(context, s->KeptLinesToFill(), s->Creation()));
     } else if (path == "_UPD") {
-        s->SetModification(ParseGEDCOMDateTime(value));
-        KeepGEDCOMUpdateTime(context, s->KeptLinesToFill(), value);
+        return TakeGEDCOMUpdateTime(context, *s, value);
     } else if (path == "_ITALIC") {
         attachFormatNote(context.tree, s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "),
                          value);
@@ -500,9 +499,8 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->SetModification(ReadGEDCOMChange(context, repo, repo->Modification()));
         } else if (path == "CREA" || path == "_CREAT") {
             repo->SetCreation(ReadGEDCOMCreation(context, repo->KeptLinesToFill(), repo->Creation()));
-        } else if (path == "_UPD") {
-            repo->SetModification(ParseGEDCOMDateTime(value));
-            KeepGEDCOMUpdateTime(context, repo->KeptLinesToFill(), value);
+        } else if (path == "_UPD" && TakeGEDCOMUpdateTime(context, *repo, value)) {
+            // taken as the time of change; one that is no time is unknown data
         } else {
             WriteImportLog(2, QStringLiteral("REPO Tag unknown:"), GEDCOMTagText(context, path),
                            value, context, repo, true);

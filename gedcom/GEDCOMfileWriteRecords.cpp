@@ -628,8 +628,10 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
 {
     const bool kept = hasAnchor(lines, u"CHAN");
     // Another program's own line for the time, while the time is the one read.
-    if (const QString update = KeptUpdateTime(lines, modification); !update.isEmpty()) {
-        writeLine(out, level, u"_UPD ", update);
+    if (const QStringList updates = modification == 0 ? QStringList() : KeptUpdateTimes(lines, modification);
+        !updates.isEmpty()) {
+        for (const QString &update : updates)
+            writeLine(out, level, u"_UPD ", update);
         if (!kept) return;
     }
     if (modification == 0 && !kept) return;

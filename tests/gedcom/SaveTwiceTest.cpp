@@ -1526,6 +1526,44 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"2 PAGE 2"_qs, u"2 EVEN BIRT"_qs, u"3 ROLE CHIL"_qs,
                                             u"2 EVEN DEAT"_qs, u"3 ROLE (Heir)"_qs}));
          }},
+        {"ids beyond ASCII in links to nothing, read from an 8-bit file",
+         "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
+         "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
+         "1 CHR\n2 PLAC @P\xE9@\n1 _X @X\xE9@\n1 NOTE @N\xE9@\n1 OBJE @M\xE9@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I\xE4@",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 _LOC @\xC3\x82\xC2\xA0 L9@"), 1);
+             for (const char *id : {"@\xC3\xA9L8@", "@F\xC3\xA9@", "@I\xC3\xA9@",
+                                    "@X\xC3\xA9@", "@I\xC3\xA4@",
+                                    "@N\xC3\xA9@", "@M\xC3\xA9@", "@P\xC3\xA9@"})
+                 EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                         [id](const QString &l) { return l.endsWith(QString::fromUtf8(id)); }),
+                           1) << id;
+         }},
+        {"a pointer where a place name is expected, and a place name that looks like one",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _BUERGERORT @I2@\n1 _LEBENSORT @I2@\n2 DATE 1920\n"
+         "1 _BUERGERORT Basel\n1 BIRT\n2 PLAC @@X1@\n1 DEAT\n2 PLAC\n3 _ZUS @X2@\n"
+         "1 RESI\n2 PLAC @@X3@\n0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 PLAC Basel"), 1);
+             EXPECT_EQ(count(out, "2 PLAC @@I2@"), 0);
+             // Kept as read (the lines are those of the answer "never").
+             EXPECT_EQ(count(out, "1 _BUERGERORT @I2@"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _LEBENSORT @I2@"_qs, u"2 DATE 1920"_qs}));
+             for (const char *name : {"2 PLAC @@X1@", "2 PLAC @@X2@", "2 PLAC @@X3@"})
+                 EXPECT_EQ(count(out, name), 1) << name;
+         }},
+        {"another program's time of change given again, as a link, as words or as a second time",
+         "0 @R1@ INDI\n1 NAME A /B/\n0 @R2@ INDI\n1 NAME C /D/\n"
+         "0 @R3@ INDI\n1 NAME E /F/\n1 _UPD 12 MAY 2009 14:05:33\n1 _UPD @I2@\n"
+         "0 @F1@ FAM\n1 HUSB @R1@\n1 _UPD 1 JAN 2001 10:00:00\n1 _UPD 2 JAN 2002 11:00:00\n"
+         "0 @S1@ SOUR\n1 TITL T\n1 _UPD yesterday\n0 @P1@ REPO\n1 NAME Lib\n1 _UPD @F1@",
+         [](const QStringList &out) {
+             // Each kept as read (the lines are those of the answer "never").
+             for (const char *line : {"1 _UPD 12 MAY 2009 14:05:33", "1 _UPD @I2@",
+                                      "1 _UPD 1 JAN 2001 10:00:00", "1 _UPD 2 JAN 2002 11:00:00",
+                                      "1 _UPD yesterday", "1 _UPD @F1@"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
