@@ -656,7 +656,9 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
                     if (lines->at(j).level != anchor.level + 1 || KeptLineTag(lines->at(j)) != u"TIME")
                         continue;
                     if (own >= 0) {
-                        further.append(j);
+                        // One naming a record goes back with the change line's other
+                        // lines (below), as a link does.
+                        if (namesNote(lines->at(j))) further.append(j);
                         continue;
                     }
                     own = j;

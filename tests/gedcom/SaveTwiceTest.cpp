@@ -987,6 +987,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 DATE 1905"_qs, u"2 DATE 2 JAN 2000"_qs,
                                             u"3 TIME 07:00"_qs, u"3 TIME 08:00:00"_qs}));
          }},
+        {"a further time of a change date that names a record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 29 MAR 2016\n3 TIME 13:08:18\n3 TIME @I2@\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 TIME @I2@") + count(out, "3 TIME @I2@"), 1);
+         }},
         {"further values of fields that hold one",
          "0 @I2@ INDI\n1 NAME C /D/\n1 SEX U\n1 _X y\n1 SEX F\n"
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 BIRT\n2 PLAC Kiel\n2 PLAC Bonn\n3 FORM City\n"
