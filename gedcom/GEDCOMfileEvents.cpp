@@ -506,6 +506,12 @@ private:
             readRoleOrType(line);
             break;
         case tag_GODP:
+            // Below an attendee's link it is that link's line, as read, not a godparent
+            // of the event: a save puts it there from the godparent link of a person.
+            if (isAttendeeLink(parent)) {
+                logUnknown(line);
+                break;
+            }
             // A godparent's record is an attendee's; a name alone stays a note.
             if (IsGEDCOMPointer(value.trimmed())) {
                 addWitness(line);

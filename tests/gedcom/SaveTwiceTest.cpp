@@ -993,6 +993,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_EQ(count(out, "2 TIME @I2@") + count(out, "3 TIME @I2@"), 1);
          }},
+        {"a godparent by name below the link of an attendee",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODF @I2@\n2 _GODP Tante Erna\n1 NOTE n\n0 @I2@ INDI\n"
+         "1 NAME C /D/\n1 CHR\n2 _ASSO @I1@\n3 RELA GODPARENT\n3 _GODP Onkel Karl",
+         [](const QStringList &out) {
+             const QString all = out.join(u'\n');
+             EXPECT_EQ(all.count(u"Tante Erna"_qs), 1) << all.toStdString();
+             EXPECT_EQ(all.count(u"Onkel Karl"_qs), 1) << all.toStdString();
+         }},
         {"further values of fields that hold one",
          "0 @I2@ INDI\n1 NAME C /D/\n1 SEX U\n1 _X y\n1 SEX F\n"
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 BIRT\n2 PLAC Kiel\n2 PLAC Bonn\n3 FORM City\n"
