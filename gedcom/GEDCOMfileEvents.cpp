@@ -657,14 +657,19 @@ private:
             logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
             return;
         }
-        if (const TAge *held = (ev->*get)()) {
-            TAge again;
-            again.SetGEDstrQuietly(line.value.toLatin1());
-            if (again.GetGEDstr() != held->GetGEDstr()) logUnknown(line);
+        auto read = std::make_unique<TAge>();
+        read->SetGEDstrQuietly(line.value.toLatin1());
+        // A text that is no age goes back as read (the age would write nothing), and
+        // takes no place of an age after it.
+        if (read->GetGEDstr().isEmpty()) {
+            if (!line.value.trimmed().isEmpty()) logUnknown(line);
             return;
         }
-        (ev->*set)(new TAge);
-        (ev->*get)()->SetGEDstrQuietly(line.value.toLatin1());
+        if (const TAge *held = (ev->*get)()) {
+            if (read->GetGEDstr() != held->GetGEDstr()) logUnknown(line);
+            return;
+        }
+        (ev->*set)(read.release());
     }
 
     void readCAUS(QStringView value)

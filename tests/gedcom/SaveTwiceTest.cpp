@@ -1001,6 +1001,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(all.count(u"Tante Erna"_qs), 1) << all.toStdString();
              EXPECT_EQ(all.count(u"Onkel Karl"_qs), 1) << all.toStdString();
          }},
+        {"an age that is no age, below a place or before the event's age",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Brem\n3 AGE en\n2 AGE 0y 2m\n1 DEAT\n"
+         "2 AGE xx\n2 AGE 70y",
+         [](const QStringList &out) {
+             const QString all = out.join(u'\n');
+             EXPECT_EQ(all.count(u"AGE en"_qs), 1) << all.toStdString();
+             EXPECT_EQ(all.count(u"AGE xx"_qs), 1) << all.toStdString();
+             EXPECT_EQ(count(out, "2 AGE 70y"), 1) << all.toStdString();
+         }},
         {"further values of fields that hold one",
          "0 @I2@ INDI\n1 NAME C /D/\n1 SEX U\n1 _X y\n1 SEX F\n"
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 SEX F\n1 BIRT\n2 PLAC Kiel\n2 PLAC Bonn\n3 FORM City\n"
