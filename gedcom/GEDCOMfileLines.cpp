@@ -273,7 +273,7 @@ void refillBlock(TLineReader &r)
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
-    TSplit8BitLine split = Split8BitLine(c.rawLine);
+    TSplit8BitLine split = Split8BitLine(c.rawLine, c.encoding);
     // A character cut in two by the CONC line after this one is decoded whole there.
     const bool carried = !c.concCarry.isEmpty();
     if (carried) {
@@ -479,18 +479,44 @@ bool read16BitLine(TGedReadContext &c)
     return true;
 }
 
-} // namespace
-
-TSplit8BitLine Split8BitLine(QByteArray &raw)
+// Mac files read byte 0xCA as a blank. In a line's head (level, id, tag) it parts what
+// a blank parts: a tag read with it inside would be saved with a blank there and read
+// apart the next time. The value is left alone, where it reads as a blank anyway.
+void blankBytesInHead(TCharacterSet encoding, char *text, qsizetype size)
 {
-    return Split8BitLine(raw.data(), raw.size());
+    if (encoding != TCharacterSet::MACRoman || !std::memchr(text, 0xCA, size_t(size))) return;
+    int words = 0;
+    int headWords = 2; // level and tag; a record line's id makes three
+    qsizetype wordStart = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (quint8(text[i]) == 0xCA) text[i] = ' ';
+        if (text[i] == ' ') {
+            if (wordStart >= 0) {
+                if (words == 0 && i - wordStart == 1 && text[wordStart] == '0' && i + 1 < size &&
+                    text[i + 1] == '@')
+                    headWords = 3;
+                if (++words == headWords) return;
+            }
+            wordStart = -1;
+        } else if (wordStart < 0) {
+            wordStart = i;
+        }
+    }
 }
 
-TSplit8BitLine Split8BitLine(char *text, qsizetype size)
+} // namespace
+
+TSplit8BitLine Split8BitLine(QByteArray &raw, TCharacterSet encoding)
+{
+    return Split8BitLine(raw.data(), raw.size(), encoding);
+}
+
+TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding)
 {
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
+        blankBytesInHead(encoding, text, size);
         out.dropped += dropJunkBeforeLine(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record

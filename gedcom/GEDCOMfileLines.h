@@ -131,10 +131,11 @@ struct TSplit8BitLine {
 };
 // Splits raw (one line without its line end) as the reader does; the views point
 // into raw, which gets terminators written into it. Control bytes in the line's head
-// (before and in its level, id and tag) are dropped from raw first.
-TSplit8BitLine Split8BitLine(QByteArray &raw);
+// (before and in its level, id and tag) are dropped from raw first, and a byte the
+// encoding reads as a blank parts the head as a blank does.
+TSplit8BitLine Split8BitLine(QByteArray &raw, TCharacterSet encoding);
 // The same for size bytes at text, with a zero after them.
-TSplit8BitLine Split8BitLine(char *text, qsizetype size);
+TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding);
 
 // Splits a UTF-16 line: the rules of SplitGEDCOMLine, except that the tag of a level-0
 // line with an id starts after all blanks that follow the id.

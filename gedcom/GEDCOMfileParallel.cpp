@@ -362,7 +362,7 @@ struct TGEDCOMLineSource::TState {
                 raw[size_t(length)] = '\0';
                 while (p != end && isLineEnd(*p))
                     ++p;
-                TSplit8BitLine split = Split8BitLine(raw.data(), length);
+                TSplit8BitLine split = Split8BitLine(raw.data(), length, encoding);
                 // A character cut in two by a CONC line is decoded whole there, as the
                 // reader on one thread does it; a chunk ends before a record line.
                 const bool carried = !carry.isEmpty();
@@ -588,7 +588,7 @@ struct TGEDCOMLineSource::TState {
             ++end;
         if (end - at > TLineReader::MaxLineLength) return false;
         QByteArray raw(data.constData() + at, end - at);
-        return Split8BitLine(raw).level == 0;
+        return Split8BitLine(raw, encoding).level == 0;
     }
 
     void buildRecord(TChunk &c, TBuiltRecord &b, TGedReadContext &w, TRecordBuiltAhead &made,

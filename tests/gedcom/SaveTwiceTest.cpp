@@ -541,6 +541,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(notes(out, "Z\u00FCrich"), 1);
              EXPECT_EQ(notes(out, "Br\u00FCder"), 1);
          }},
+        {"a Mac file's no-break space between the level, the tag and the value",
+         "0 HEAD\n1 CHAR MACINTOSH\n0 @I1@ INDI\n1 NAME A /B/\n1 _X\xCAY z\n1 BIRT\n"
+         "2 \xCA\x01" "DATE 1901\n2\xCAPLAC Bonn\xCA\n1 NOTE a\xCA" "b",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 _X Y z"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1901"_qs, u"2 PLAC Bonn"_qs}));
+             EXPECT_EQ(notes(out, "a b"), 1);
+         }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
