@@ -720,6 +720,12 @@ private:
     // The current line stands below a _WITN line that named its witness by a pointer.
     bool witnessLinkAbove() const { return parent == tag_WITN && witnessLink; }
 
+    // The current line stands right below an attendee's link.
+    bool belowAttendeeLink() const
+    {
+        return context.linkLevel == lv - 1 && context.linkCode == parent && isAttendeeLink(parent);
+    }
+
     static bool isAttendeeLink(quint8 code)
     {
         return code == tagASSO || code == tag_ASSO || code == tag_SHAR || code == tag_WTN ||
@@ -867,6 +873,13 @@ private:
 
     void readSOUR()
     {
+        if (belowAttendeeLink()) {
+            // The attendee's citation, which the event's attendees cannot hold: made the
+            // event's, it would cite the event. It goes back below the attendee's link.
+            KeepGEDCOMStructureBelow(context, ev->KeptLinesToFill(),
+                                     QString::fromLatin1(GEDCOMTags[parent].tag), context.linkValue);
+            return;
+        }
         const bool belowPlace = parent == tagPLAC;
         TSourceCit *cit = ReadSourceCitation(context);
         if (!cit) return;
@@ -894,8 +907,7 @@ private:
 
     void readNote(quint8 code, QStringView value)
     {
-        if (code != tagLABL && context.linkLevel == lv - 1 && context.linkCode == parent &&
-            isAttendeeLink(parent)) {
+        if (code != tagLABL && belowAttendeeLink()) {
             // An attendee's note: the event's attendees hold none, and the event has
             // not made it its own. It goes back below the attendee's link.
             KeepGEDCOMStructureBelow(context, ev->KeptLinesToFill(),

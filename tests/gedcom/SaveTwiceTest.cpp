@@ -561,6 +561,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 _ASSO Eva"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 ASSO @I2@"_qs, u"2 RELA Friend"_qs}));
          }},
+        {"an attendee's citation",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n3 RELA Witness\n3 SOUR @S5@\n4 PAGE 5\n"
+         "1 _GODF @I2@\n2 SOUR @S9@\n3 CONT x\n0 @I2@ INDI\n1 NAME C /D/\n0 @S5@ SOUR\n1 TITL Book",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA Witness"_qs,
+                                            u"3 SOUR @S1@"_qs, u"4 PAGE 5"_qs}));
+             EXPECT_EQ(count(out, "2 SOUR @S1@"), 0);
+             EXPECT_TRUE(holdsInOrder(out, {u"3 RELA GODPARENT"_qs, u"3 SOUR @S9@"_qs,
+                                            u"4 CONT x"_qs}));
+         }},
         {"godparents of other programs",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I3@\n2 _GODP Uncle Tom\n"
          "0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/\n1 BAPM\n2 DATE 1900\n"
