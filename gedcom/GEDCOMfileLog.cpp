@@ -426,7 +426,10 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         // stand below another line (or, right below the record's or the event's, take
         // a meaning it did not have).
         const bool noPlace = skip && !hasKeepPlace(context, record, context.line.level);
-        if (noPlace || unknownDataToNotes(context)) {
+        // A line of blanks only (a tag of no-break spaces) gives a note no text: made
+        // one, it would be an empty note, which the next read drops. It is kept as read.
+        const bool blank = isBlank(tag) && isBlank(value);
+        if (!blank && (noPlace || unknownDataToNotes(context))) {
             const quint8 answer = context.UnknownDataAnswer;
             if (answer == 3 && !noPlace) {
                 // Kept as lines until the answer; a line that goes no further is the

@@ -561,6 +561,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 _ASSO Eva"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 ASSO @I2@"_qs, u"2 RELA Friend"_qs}));
          }},
+        {"a line of only a no-break space in place of its tag",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 \xC2\xA0\n1 BIRT\n2 \xC2\xA0\n0 @L3@ _PLAC_DEFN\n1 \xC2\xA0\n"
+         "0 @L4@ _LOC\n1 NAME Bonn\n1 \xC2\xA0\n2 _X y",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "0 @N1@ NOTE"), 0); // no note without text
+         }},
         {"an attendee's citation",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n3 RELA Witness\n3 SOUR @S5@\n4 PAGE 5\n"
          "1 _GODF @I2@\n2 SOUR @S9@\n3 CONT x\n0 @I2@ INDI\n1 NAME C /D/\n0 @S5@ SOUR\n1 TITL Book",
