@@ -18,6 +18,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/LargeListRoom.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 #include "platform/HeapGrowth.h"
@@ -982,12 +983,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         TRecord *record = std::exchange(builds.made[i], nullptr);
         switch (builds.madeKinds[i]) {
         case TBuilds::Person:
+            MakeRoomApartForLargeList(tree.INDIviduals);
             tree.INDIviduals.append(static_cast<TIndividual *>(record));
             break;
         case TBuilds::Family:
             tree.FAMilies.append(static_cast<TFamily *>(record));
             break;
         case TBuilds::Note:
+            MakeRoomApartForLargeList(tree.Notes);
             tree.Notes.append(static_cast<TNote *>(record));
             break;
         case TBuilds::Source:
@@ -1074,6 +1077,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.KeptTargets.append(std::move(d.KeptTargets));
     // The guards are made on the context's copies: the build's lists go back to the
     // workers.
+    MakeRoomApartForLargeList(context.PendingKeptLinks, d.PendingKeptLinks.size());
     for (qsizetype i = 0; i < d.PendingKeptLinks.size(); ++i)
         TakeGEDCOMLinkHolder(context, context.PendingKeptLinks.emplaceBack(std::move(d.PendingKeptLinks[i])),
                              d.AheadLinkHolders.value(i));
