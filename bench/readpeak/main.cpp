@@ -5,7 +5,9 @@
 // UNKNOWN: what becomes of data the reader does not know: never (kept as lines, the
 // default), always (notes), yes or no (asked at the end of the read, so answered).
 // census: after the figures, what the kept lines and the notes hold, per kind of holder
-// (lines, bytes of the lines and of their texts, a text shared by lines counted once).
+// (lines, bytes of the lines and of their texts, a text shared by lines counted once),
+// and the resident memory by main heap, thread heaps and files; with ZOLT_MALLOC_INFO
+// set, the allocator's own account of each heap's free blocks on stderr.
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
