@@ -19,6 +19,7 @@
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/LargeListRoom.h"
 #include "model/RecordWatch.h"
 #include "model/StringHashTable.h"
 
@@ -283,6 +284,7 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
         if (!justTheId) link.lines.append({1, tag, value.toString()});
     }
     if (context.feed) context.AheadLinkHolders.append(holder);
+    MakeRoomApartForLargeList(context.PendingKeptLinks);
     context.PendingKeptLinks.append(std::move(link));
 }
 

@@ -16,6 +16,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/LargeListRoom.h"
 #include "model/ShellServices.h"
 #include "platform/HeapGrowth.h"
 
@@ -203,6 +204,7 @@ void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *
         p.treeNotes = context.tree ? int(context.tree->Notes.size()) : 0;
     p.belowLink = lineNumber > 0 ? GEDCOMLinkAbove(context, record, lineNumber) : -1;
     ++context.UnknownDataNotes;
+    MakeRoomApartForLargeList(context.PendingUnknownNotes);
     context.PendingUnknownNotes.append(std::move(p));
     if (!into) return;
     const auto number = quint32(context.PendingUnknownNotes.size());
@@ -849,6 +851,7 @@ void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, q
     if (p.belowLink >= 0) p.belowLink += linksBefore;
     TKeptLines *into = p.into;
     const qsizetype from = p.from;
+    MakeRoomApartForLargeList(context.PendingUnknownNotes);
     context.PendingUnknownNotes.append(std::move(p));
     if (!into) return;
     const auto number = quint32(context.PendingUnknownNotes.size());

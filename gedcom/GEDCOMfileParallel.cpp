@@ -18,6 +18,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/LargeListRoom.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 #include "platform/HeapGrowth.h"
@@ -301,7 +302,7 @@ struct TGEDCOMLineSource::TState {
                 adoptSpare(chunks[k]);
             }
             fill(chunks[k]);
-            if (tree) buildRecords(chunks[k], builder);
+            if (tree) buildRecords(chunks[k], builder, true);
             {
                 std::lock_guard lock(mutex);
                 chunks[k].ready = true;
@@ -486,10 +487,13 @@ struct TGEDCOMLineSource::TState {
     // Builds the persons, families, note and media records of a filled chunk with their
     // readers, each as far as it needs nothing but its own lines: the reader takes them
     // over in file order. A record is built only when its end is seen in the chunk.
-    void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
+    // A worker's records go to a heap of its own, grown ahead of them (reserveHeap). The
+    // reader's heap is the program's main heap, which grows in large steps anyway:
+    // stepping it on as well only makes pages resident that the read may never fill.
+    void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder, bool ownHeap)
     {
         thread_local TRecordBuiltAhead made;
-        reserveHeap();
+        if (ownHeap) reserveHeap();
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
@@ -748,7 +752,7 @@ struct TGEDCOMLineSource::TState {
                 adoptSpare(c);
                 lock.unlock();
                 fill(c);
-                buildRecords(c, readerBuilder);
+                buildRecords(c, readerBuilder, false);
                 lock.lock();
                 c.ready = true;
                 continue;
@@ -982,12 +986,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         TRecord *record = std::exchange(builds.made[i], nullptr);
         switch (builds.madeKinds[i]) {
         case TBuilds::Person:
+            MakeRoomApartForLargeList(tree.INDIviduals);
             tree.INDIviduals.append(static_cast<TIndividual *>(record));
             break;
         case TBuilds::Family:
             tree.FAMilies.append(static_cast<TFamily *>(record));
             break;
         case TBuilds::Note:
+            MakeRoomApartForLargeList(tree.Notes);
             tree.Notes.append(static_cast<TNote *>(record));
             break;
         case TBuilds::Source:
@@ -1074,6 +1080,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.KeptTargets.append(std::move(d.KeptTargets));
     // The guards are made on the context's copies: the build's lists go back to the
     // workers.
+    MakeRoomApartForLargeList(context.PendingKeptLinks, d.PendingKeptLinks.size());
     for (qsizetype i = 0; i < d.PendingKeptLinks.size(); ++i)
         TakeGEDCOMLinkHolder(context, context.PendingKeptLinks.emplaceBack(std::move(d.PendingKeptLinks[i])),
                              d.AheadLinkHolders.value(i));

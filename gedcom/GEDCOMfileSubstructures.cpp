@@ -189,9 +189,13 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
     const quint8 code = level >= 0 && level < TGedReadContext::PathLevels
                             ? context.levelTagCodes[level]
                             : quint8(tagCHAN);
-    TKeptLines *const kept = holder ? &holder->KeptLinesToFill() : keptLines;
+    // The holder's list is made once a line goes into it: most change dates keep none.
+    const bool kept = holder || keptLines;
+    const auto keptList = [&]() -> TKeptLines & {
+        return holder ? holder->KeptLinesToFill() : *keptLines;
+    };
     const auto keep = [&] {
-        KeepGEDCOMStructureBelow(context, *kept, QString::fromLatin1(GEDCOMTags[code].tag),
+        KeepGEDCOMStructureBelow(context, keptList(), QString::fromLatin1(GEDCOMTags[code].tag),
                                  QString());
     };
     double result = 0;
@@ -232,8 +236,9 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
             // that the writer tells the two apart.
             if (line.tagCode == tagTIME && !std::exchange(ownKept, true)) {
                 const QString tag = QString::fromLatin1(GEDCOMTags[code].tag);
-                AppendKeptAnchor(context, *kept, tag, QString());
-                kept->append(MakeKeptLine(context, 2, QStringLiteral("TIME"), ownTime));
+                TKeptLines &into = keptList();
+                AppendKeptAnchor(context, into, tag, QString());
+                into.append(MakeKeptLine(context, 2, QStringLiteral("TIME"), ownTime));
             }
             WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, false);
             keep();

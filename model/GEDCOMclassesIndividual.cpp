@@ -9,6 +9,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesText.h"
+#include "model/LargeListRoom.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 #include "platform/Clock.h"
@@ -27,8 +28,10 @@ TIndividual::TIndividual(TFamTree *tree) : TRecordWithEvents(tree)
     if (!tree) return;
     if (TRecordBuiltAhead *ahead = RecordBuildingAhead)
         ahead->made.push_back(this);
-    else
+    else {
+        MakeRoomApartForLargeList(tree->INDIviduals);
         tree->INDIviduals.append(this);
+    }
 }
 
 namespace

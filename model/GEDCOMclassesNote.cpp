@@ -5,6 +5,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/InfoVocabulary.h"
+#include "model/LargeListRoom.h"
 #include "model/StringHashTable.h"
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,7 @@ TNote::TNote(const QByteArray &id, TFamTree *tree)
         ahead->made.push_back(this);
         return;
     }
+    MakeRoomApartForLargeList(tree->Notes);
     tree->Notes.append(this);
     // Earlier pointers to the id find the note through its trie entry.
     if (tree->Notes.IDhashTable && !id.isEmpty()) tree->Notes.IDhashTable->AddPointer(id, this);
@@ -37,9 +39,11 @@ TNote::TNote(TFamTree *tree, TLinking &linking) : TRecord(tree, linking.stamp)
 
 void TLinking::TakeNotes(TFamTree *tree)
 {
-    if (tree)
+    if (tree) {
+        MakeRoomApartForLargeList(tree->Notes, qsizetype(notes.size()));
         for (TNote *note : notes)
             tree->Notes.append(note);
+    }
     notes.clear();
 }
 

@@ -13,11 +13,42 @@
 
 class TParserObjects;
 
+// The id a write gave a note, held apart: most notes (those made of unknown data, many
+// to a person) are never written as records of their own and take no room for it.
+// Once set, the id stays in its place: the writer hands out pointers to it.
+class TNoteExportId
+{
+public:
+    TNoteExportId() = default;
+    TNoteExportId(const TNoteExportId &other) { *this = other.get(); }
+    TNoteExportId &operator=(const TNoteExportId &other) { return *this = other.get(); }
+    TNoteExportId &operator=(const QByteArray &id)
+    {
+        if (FId)
+            *FId = id;
+        else if (!id.isEmpty())
+            FId = std::make_unique<QByteArray>(id);
+        return *this;
+    }
+
+    const QByteArray &get() const
+    {
+        static const QByteArray none;
+        return FId ? *FId : none;
+    }
+    operator const QByteArray &() const { return get(); }
+    bool isEmpty() const { return !FId || FId->isEmpty(); }
+    friend bool operator==(const TNoteExportId &a, QByteArrayView b) { return a.get() == b; }
+
+private:
+    std::unique_ptr<QByteArray> FId;
+};
+
 struct TNoteData {
     TRestrictionNotice restriction = resNone;
     bool export_tag = false;
     int usage = 0; // number of holder links
-    QByteArray export_id;
+    TNoteExportId export_id;
 };
 
 ZOLT_COUNTED_NAME(TNote)

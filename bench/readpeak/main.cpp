@@ -5,7 +5,9 @@
 // UNKNOWN: what becomes of data the reader does not know: never (kept as lines, the
 // default), always (notes), yes or no (asked at the end of the read, so answered).
 // census: after the figures, what the kept lines and the notes hold, per kind of holder
-// (lines, bytes of the lines and of their texts, a text shared by lines counted once).
+// (lines, bytes of the lines and of their texts, a text shared by lines counted once),
+// and the resident memory by main heap, thread heaps and files; with ZOLT_MALLOC_INFO
+// set, the allocator's own account of each heap's free blocks on stderr.
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -22,6 +24,8 @@
 #include <QSet>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -158,6 +162,27 @@ int main(int argc, char **argv)
         std::printf("census heap: in_use_kib=%zu free_kib=%zu mapped_kib=%zu\n",
                     heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024);
         TCensus().print(*tree);
+        if (std::getenv("ZOLT_MALLOC_INFO")) malloc_info(0, stderr);
+        // Resident memory per kind of mapping: the main heap, the threads' heaps (and
+        // other anonymous mappings), files.
+        if (FILE *maps = std::fopen("/proc/self/smaps", "r")) {
+            char line[512];
+            long heapKib = 0, anonKib = 0, fileKib = 0, rss = 0;
+            enum { heap, anon, file } kind = anon;
+            while (std::fgets(line, sizeof line, maps)) {
+                unsigned long from = 0, to = 0;
+                char path[256] = "";
+                if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &from, &to, path) >= 2 &&
+                    std::strchr(line, '-') < std::strchr(line, ' ')) {
+                    kind = std::strcmp(path, "[heap]") == 0 ? heap : path[0] == '/' ? file : anon;
+                } else if (std::sscanf(line, "Rss: %ld", &rss) == 1) {
+                    (kind == heap ? heapKib : kind == anon ? anonKib : fileKib) += rss;
+                }
+            }
+            std::fclose(maps);
+            std::printf("census resident: heap_kib=%ld anon_kib=%ld file_kib=%ld\n", heapKib,
+                        anonKib, fileKib);
+        }
     }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileIndividual.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesAge.h"
@@ -599,6 +600,40 @@ TEST_F(IndividualReaderTest, UnknownLinesAreKeptAsNotesWhenTheUserWantsThem)
     EXPECT_EQ(messages(),
               QStringList({"INDI Tag unknown: NAME. continued without level",
                            "INDI Tag unknown: _XYZ something"}));
+}
+
+// Nearly every person of another program's export has a change date, and most keep
+// nothing of it as lines: those make no list of kept lines, whatever the answer about
+// unknown data. What a change date does keep still goes below its anchor.
+TEST_F(IndividualReaderTest, AChangeDateKeepsLinesOnlyWhenItHasAny)
+{
+    struct Case {
+        int answer;
+        const char *change;
+        QStringList kept; // tag and value of each kept line, "-" for no list at all
+    };
+    const Case cases[] = {
+        {2, "1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 12:30:00\n", {"-"}},
+        {1, "1 CHAN\n2 DATE 1 JAN 2000\n", {"-"}},
+        {1, "1 CHAN\n2 DATE 1 JAN 2000\n2 NOTE changed\n", {"CHAN ", "NOTE changed"}},
+        {2, "1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 09:30:00\n", {"CHAN ", "TIME 09:30:00"}},
+        {2, "1 CHAN\n2 DATE 1 JAN 2000\n2 NOTE changed\n", {"CHAN ", "NOTE changed"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        freshTree();
+        ExceptionsToNotes = c.answer;
+        readText(QByteArray("0 @I1@ INDI\n1 SEX M\n") + c.change + "0 TRLR\n");
+        const TIndividual *p = person("I1");
+        ASSERT_TRUE(p);
+        QStringList kept;
+        if (!p->KeptLines()) kept << QStringLiteral("-");
+        else
+            for (const TKeptLine &line : *p->KeptLines())
+                kept << KeptLineTag(line).toString() + u' ' + line.value;
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_NE(p->Modification(), 0);
+    }
 }
 
 TEST_F(IndividualReaderTest, DialectsOfOtherPrograms)
