@@ -13,8 +13,8 @@
 
 class TParserObjects;
 
-// The id a write gave a note, held apart: most notes (those made of unknown data, many
-// to a person) are never written as records of their own and take no room for it.
+// The id a write gave a note, held apart: a read makes many notes (those of unknown
+// data, many to a person), and none needs room for an id until a write gives it one.
 // Once set, the id stays in its place: the writer hands out pointers to it.
 class TNoteExportId
 {
