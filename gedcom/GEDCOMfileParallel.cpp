@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,12 @@
 
 namespace
 {
+
+// The size a chunk whose records are built is cut at, the file's bytes in the window of
+// chunks in flight for each chunk it holds at least, and in a large file's window.
+constexpr qint64 kBuiltChunkBytes = qint64(32) << 10;
+constexpr qint64 kWindowBytesPerChunk = qint64(64) << 10;
+constexpr qint64 kLargeFileWindowBytes = qint64(4) << 20;
 
 inline bool isLineEnd(char c)
 {
@@ -266,6 +273,8 @@ struct TGEDCOMLineSource::TState {
     // large page each worker has begun at the end is little against the tree.
     bool largePages = false;
     std::atomic<bool> stopRequested{false};
+    // Time the reader waited for lines and the workers for room (guarded by mutex).
+    qint64 readerWaitNs = 0, workerWaitNs = 0;
     // The reading thread's answer about unknown data, as it last told it: it is only
     // ever set once, from unset.
     std::atomic<quint8> unknownDataAnswer{0};
@@ -293,7 +302,11 @@ struct TGEDCOMLineSource::TState {
                 std::unique_lock lock(mutex);
                 if (stopping || nextToTake >= chunks.size()) return;
                 k = nextToTake++;
-                roomOf(k).wait(lock, [&] { return stopping || k < reading + window; });
+                if (!(stopping || k < reading + window)) {
+                    const auto since = std::chrono::steady_clock::now();
+                    roomOf(k).wait(lock, [&] { return stopping || k < reading + window; });
+                    workerWaitNs += (std::chrono::steady_clock::now() - since).count();
+                }
                 if (stopping) return;
             }
             {
@@ -753,7 +766,9 @@ struct TGEDCOMLineSource::TState {
                 c.ready = true;
                 continue;
             }
+            const auto since = std::chrono::steady_clock::now();
             readyChanged.wait(lock);
+            readerWaitNs += (std::chrono::steady_clock::now() - since).count();
         }
         chunk = &chunks[current];
         return chunk;
@@ -835,8 +850,10 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     const char *bytes = data.constData();
     chunkBytes = std::max<qint64>(chunkBytes, 1);
     // Chunks whose records are built stay with the reader longer, and every worker
-    // has one: smaller ones keep the memory they take while in flight small.
-    if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, qint64(64) << 10);
+    // has one: smaller ones keep the memory they take while in flight small, and a
+    // chunk held up (its worker descheduled, its records larger than most) then holds
+    // the reader, and the workers past it, up for a shorter while.
+    if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, kBuiltChunkBytes);
     for (qint64 at = from; at < size;) {
         qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
         // At the start of a record: a worker then sees whole records.
@@ -856,12 +873,20 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // Building the persons of a chunk takes a worker longer than the reader takes to
     // adopt them: every worker needs a chunk of its own, and so does the reader, which
     // builds chunks too while it would wait.
-    if (state->tree) state->window = size_t(workers) + 3;
+    // The window is measured in bytes of the file, so that smaller chunks keep as
+    // much work in flight in as much memory: a chunk per worker and three besides, of
+    // 64 KiB each.
+    if (state->tree) {
+        const size_t least = size_t(workers) + 3;
+        state->window = std::clamp<size_t>(
+            size_t(qint64(least) * kWindowBytesPerChunk / chunkBytes), least, least * 4);
+    }
     // In a large file the chunks in flight are little against the tree: a longer
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.
     if (state->tree && size >= (qint64(256) << 20))
-        state->window = std::max<size_t>(state->window, 64);
+        state->window = std::max<size_t>(
+            state->window, size_t(std::min<qint64>(kLargeFileWindowBytes / chunkBytes, 256)));
     // Where the workers build the records, the buffers of the chunks in flight are
     // taken here, from this thread's heap: once the read is over, the records are
     // linked on this thread, which takes their memory up again, where a worker's heap
@@ -1183,4 +1208,16 @@ int TGEDCOMLineSource::NextIsConc(TCharacterSet encoding, int level) const
         at = s.chunks[s.current].begin;
     }
     return GEDCOMConcAhead(s.data.constData() + at, s.data.constData() + s.blockEndFor(at), level);
+}
+
+double TGEDCOMLineSource::ReaderWaitMs() const
+{
+    std::lock_guard lock(state->mutex);
+    return double(state->readerWaitNs) / 1e6;
+}
+
+double TGEDCOMLineSource::WorkerWaitMs() const
+{
+    std::lock_guard lock(state->mutex);
+    return double(state->workerWaitNs) / 1e6;
 }

@@ -130,6 +130,9 @@ public:
     bool TakeBuiltRecord(TGedReadContext &context);
     // Records taken over so far.
     int BuiltTaken() const { return builtTaken; }
+    // Wall time the reader waited for lines, and the workers (summed) for room.
+    double ReaderWaitMs() const;
+    double WorkerWaitMs() const;
 
     // The file offset of the line Next did not take.
     qint64 ResumeOffset() const { return resumeOffset; }
