@@ -219,7 +219,101 @@ void discardUntaken(TChunk &c)
     c.builtTaken = c.builds.built.size();
 }
 
+// Threads that wait for the next RunOnGEDCOMThreads, and leave after a while without one.
+// Used by one caller at a time; a caller that finds it in use makes threads of its own.
+class TShareThreads
+{
+public:
+    // Made once and never freed: a thread still waiting when the process ends must not
+    // find it gone.
+    static TShareThreads &instance()
+    {
+        static auto *threads = new TShareThreads;
+        return *threads;
+    }
+
+    // False, having done nothing, while another caller runs on these threads.
+    bool tryRun(int helpers, const std::function<void()> &run)
+    {
+        bool idle = false;
+        if (!inUse.compare_exchange_strong(idle, true)) return false;
+        {
+            std::lock_guard lock(mutex);
+            job = &run;
+            open = helpers;
+            // A thread more for each one asked for beyond those waiting.
+            for (int i = waiting; i < helpers; ++i) {
+                try {
+                    std::thread([this] { serve(); }).detach();
+                } catch (const std::system_error &) {
+                    break; // fewer threads: those there take the other shares
+                }
+                ++waiting;
+            }
+        }
+        wake.notify_all();
+        run();
+        {
+            std::unique_lock lock(mutex);
+            // No thread joins in once this one is done: the work is all taken.
+            open = 0;
+            done.wait(lock, [this] { return running == 0; });
+            job = nullptr;
+        }
+        inUse = false;
+        return true;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!wake.wait_for(lock, std::chrono::seconds(2), [this] { return open > 0; })) {
+                --waiting;
+                return;
+            }
+            --open;
+            --waiting;
+            ++running;
+            const std::function<void()> *mine = job;
+            lock.unlock();
+            (*mine)();
+            lock.lock();
+            ++waiting;
+            if (--running == 0) done.notify_all();
+        }
+    }
+
+    std::atomic<bool> inUse{false};
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void()> *job = nullptr; // guarded by mutex, as the counts are
+    int open = 0;    // threads that may still join the job
+    int waiting = 0; // threads waiting for a job, or made to and not started yet
+    int running = 0; // threads in the job
+};
+
 } // namespace
+
+void RunOnGEDCOMThreads(int helpers, const std::function<void()> &run)
+{
+    if (helpers <= 0) {
+        run();
+        return;
+    }
+    if (TShareThreads::instance().tryRun(helpers, run)) return;
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads: those there take the other shares.
+    }
+    run();
+    for (std::thread &t : threads)
+        t.join();
+}
 
 struct TGEDCOMLineSource::TState {
     const QByteArray &data;
