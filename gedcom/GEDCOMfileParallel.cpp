@@ -948,6 +948,8 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // chunk held up (its worker descheduled, its records larger than most) then holds
     // the reader, and the workers past it, up for a shorter while.
     if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, kBuiltChunkBytes);
+    // Cut at record starts, chunks are no smaller than chunkBytes but the last.
+    state->chunks.reserve(size_t(std::max<qint64>(size - from, 0) / chunkBytes + 1));
     for (qint64 at = from; at < size;) {
         qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
         // At the start of a record: a worker then sees whole records.
