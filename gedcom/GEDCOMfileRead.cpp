@@ -102,7 +102,21 @@ bool readWhole(QFile &file, zolt::TReleasableBytes &bytes, int threads, qint64 p
         const qint64 count = i + 1 == pieces ? size - from : step;
         ok[size_t(i)] = zolt::fileReadAt(handle, bytes.data() + from, count, from) == count;
     };
-    runShares(int(pieces), size_t(pieces), [&](size_t i) { readPiece(qint64(i)); });
+    // On threads of its own, not on those kept for linking: a thread takes its heap when it
+    // first allocates, and those made after the workers that build the records have
+    // ended take over the heaps the workers leave, with the room freed in them.
+    std::vector<std::thread> readers;
+    try {
+        for (qint64 i = 1; i < pieces; ++i)
+            readers.emplace_back(readPiece, i);
+    } catch (const std::system_error &) {
+        // Fewer threads: this one reads the other pieces.
+        for (qint64 i = qint64(readers.size()) + 1; i < pieces; ++i)
+            readPiece(i);
+    }
+    readPiece(0);
+    for (std::thread &t : readers)
+        t.join();
     return std::all_of(ok.begin(), ok.end(), [](char piece) { return piece != 0; });
 }
 
