@@ -37,6 +37,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -403,10 +404,7 @@ struct TGEDCOMLineSource::TState {
                 }
                 if (stopping) return;
             }
-            {
-                std::lock_guard lock(mutex);
-                adoptSpare(chunks[k]);
-            }
+            adoptSpare(chunks[k], takeSpare());
             fill(chunks[k]);
             if (tree) buildRecords(chunks[k], builder);
             {
@@ -417,12 +415,22 @@ struct TGEDCOMLineSource::TState {
         }
     }
 
-    // Gives the chunk the buffers of one the reader has passed. Called with mutex held.
-    void adoptSpare(TChunk &c)
+    // The buffers of a chunk the reader has passed, if any.
+    std::optional<TBuffers> takeSpare()
     {
-        if (spare.empty()) return;
-        TBuffers b = std::move(spare.back());
+        std::lock_guard lock(mutex);
+        if (spare.empty()) return std::nullopt;
+        std::optional<TBuffers> b(std::move(spare.back()));
         spare.pop_back();
+        return b;
+    }
+
+    // Gives the chunk those buffers, emptied here, not under the lock: what the records of
+    // the chunk before deferred is freed on the way.
+    static void adoptSpare(TChunk &c, std::optional<TBuffers> &&spared)
+    {
+        if (!spared) return;
+        TBuffers &b = *spared;
         b.lines.clear();
         b.tags.clear();
         b.values.clear();
@@ -852,8 +860,8 @@ struct TGEDCOMLineSource::TState {
             // rather than wait, it fills and builds the next chunk no worker has taken.
             if (tree && nextToTake < chunks.size() && nextToTake < reading + window) {
                 TChunk &c = chunks[nextToTake++];
-                adoptSpare(c);
                 lock.unlock();
+                adoptSpare(c, takeSpare());
                 fill(c);
                 buildRecords(c, readerBuilder);
                 lock.lock();
