@@ -48,9 +48,12 @@
 namespace
 {
 
-// The size a chunk whose records are built is cut at, the file's bytes in the window of
-// chunks in flight for each chunk it holds at least, and in a large file's window.
+// The size a chunk whose records are built is cut at, in a large file and in others, the
+// file's bytes in the window of chunks in flight for each chunk it holds at least, and
+// in a large file's window.
+constexpr qint64 kLargeFileBytes = qint64(256) << 20;
 constexpr qint64 kBuiltChunkBytes = qint64(32) << 10;
+constexpr qint64 kLargeFileChunkBytes = qint64(64) << 10;
 constexpr qint64 kWindowBytesPerChunk = qint64(64) << 10;
 constexpr qint64 kLargeFileWindowBytes = qint64(4) << 20;
 
@@ -954,8 +957,12 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // Chunks whose records are built stay with the reader longer, and every worker
     // has one: smaller ones keep the memory they take while in flight small, and a
     // chunk held up (its worker descheduled, its records larger than most) then holds
-    // the reader, and the workers past it, up for a shorter while.
-    if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, kBuiltChunkBytes);
+    // the reader, and the workers past it, up for a shorter while. A large file's long
+    // window (below) keeps the workers going past such a chunk anyway: there, larger
+    // chunks spare the reader the steps from one chunk to the next.
+    if (state->tree)
+        chunkBytes = std::min(chunkBytes, size >= kLargeFileBytes ? kLargeFileChunkBytes
+                                                                  : kBuiltChunkBytes);
     // Cut at record starts, chunks are no smaller than chunkBytes but the last.
     state->chunks.reserve(size_t(std::max<qint64>(size - from, 0) / chunkBytes + 1));
     for (qint64 at = from; at < size;) {
@@ -988,7 +995,7 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // In a large file the chunks in flight are little against the tree: a longer
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.
-    if (state->tree && size >= (qint64(256) << 20))
+    if (state->tree && size >= kLargeFileBytes)
         state->window = std::max<size_t>(
             state->window, size_t(std::min<qint64>(kLargeFileWindowBytes / chunkBytes, 256)));
     // Where the workers build the records, the buffers of the chunks in flight are
