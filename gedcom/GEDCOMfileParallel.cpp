@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +48,15 @@
 
 namespace
 {
+
+// The size a chunk whose records are built is cut at, in a large file and in others, the
+// file's bytes in the window of chunks in flight for each chunk it holds at least, and
+// in a large file's window.
+constexpr qint64 kLargeFileBytes = qint64(256) << 20;
+constexpr qint64 kBuiltChunkBytes = qint64(32) << 10;
+constexpr qint64 kLargeFileChunkBytes = qint64(64) << 10;
+constexpr qint64 kWindowBytesPerChunk = qint64(64) << 10;
+constexpr qint64 kLargeFileWindowBytes = qint64(4) << 20;
 
 inline bool isLineEnd(char c)
 {
@@ -213,7 +224,101 @@ void discardUntaken(TChunk &c)
     c.builtTaken = c.builds.built.size();
 }
 
+// Threads that wait for the next RunOnGEDCOMThreads, and leave after a while without one.
+// Used by one caller at a time; a caller that finds it in use makes threads of its own.
+class TShareThreads
+{
+public:
+    // Made once and never freed: a thread still waiting when the process ends must not
+    // find it gone.
+    static TShareThreads &instance()
+    {
+        static auto *threads = new TShareThreads;
+        return *threads;
+    }
+
+    // False, having done nothing, while another caller runs on these threads.
+    bool tryRun(int helpers, const std::function<void()> &run)
+    {
+        bool idle = false;
+        if (!inUse.compare_exchange_strong(idle, true)) return false;
+        {
+            std::lock_guard lock(mutex);
+            job = &run;
+            open = helpers;
+            // A thread more for each one asked for beyond those waiting.
+            for (int i = waiting; i < helpers; ++i) {
+                try {
+                    std::thread([this] { serve(); }).detach();
+                } catch (const std::system_error &) {
+                    break; // fewer threads: those there take the other shares
+                }
+                ++waiting;
+            }
+        }
+        wake.notify_all();
+        run();
+        {
+            std::unique_lock lock(mutex);
+            // No thread joins in once this one is done: the work is all taken.
+            open = 0;
+            done.wait(lock, [this] { return running == 0; });
+            job = nullptr;
+        }
+        inUse = false;
+        return true;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!wake.wait_for(lock, std::chrono::seconds(2), [this] { return open > 0; })) {
+                --waiting;
+                return;
+            }
+            --open;
+            --waiting;
+            ++running;
+            const std::function<void()> *mine = job;
+            lock.unlock();
+            (*mine)();
+            lock.lock();
+            ++waiting;
+            if (--running == 0) done.notify_all();
+        }
+    }
+
+    std::atomic<bool> inUse{false};
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void()> *job = nullptr; // guarded by mutex, as the counts are
+    int open = 0;    // threads that may still join the job
+    int waiting = 0; // threads waiting for a job, or made to and not started yet
+    int running = 0; // threads in the job
+};
+
 } // namespace
+
+void RunOnGEDCOMThreads(int helpers, const std::function<void()> &run)
+{
+    if (helpers <= 0) {
+        run();
+        return;
+    }
+    if (TShareThreads::instance().tryRun(helpers, run)) return;
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads: those there take the other shares.
+    }
+    run();
+    for (std::thread &t : threads)
+        t.join();
+}
 
 struct TGEDCOMLineSource::TState {
     const QByteArray &data;
@@ -267,6 +372,8 @@ struct TGEDCOMLineSource::TState {
     // large page each worker has begun at the end is little against the tree.
     bool largePages = false;
     std::atomic<bool> stopRequested{false};
+    // Time the reader waited for lines and the workers for room (guarded by mutex).
+    qint64 readerWaitNs = 0, workerWaitNs = 0;
     // The reading thread's answer about unknown data, as it last told it: it is only
     // ever set once, from unset.
     std::atomic<quint8> unknownDataAnswer{0};
@@ -294,13 +401,14 @@ struct TGEDCOMLineSource::TState {
                 std::unique_lock lock(mutex);
                 if (stopping || nextToTake >= chunks.size()) return;
                 k = nextToTake++;
-                roomOf(k).wait(lock, [&] { return stopping || k < reading + window; });
+                if (!(stopping || k < reading + window)) {
+                    const auto since = std::chrono::steady_clock::now();
+                    roomOf(k).wait(lock, [&] { return stopping || k < reading + window; });
+                    workerWaitNs += (std::chrono::steady_clock::now() - since).count();
+                }
                 if (stopping) return;
             }
-            {
-                std::lock_guard lock(mutex);
-                adoptSpare(chunks[k]);
-            }
+            adoptSpare(chunks[k], takeSpare());
             fill(chunks[k]);
             if (tree) buildRecords(chunks[k], builder, true);
             {
@@ -311,12 +419,22 @@ struct TGEDCOMLineSource::TState {
         }
     }
 
-    // Gives the chunk the buffers of one the reader has passed. Called with mutex held.
-    void adoptSpare(TChunk &c)
+    // The buffers of a chunk the reader has passed, if any.
+    std::optional<TBuffers> takeSpare()
     {
-        if (spare.empty()) return;
-        TBuffers b = std::move(spare.back());
+        std::lock_guard lock(mutex);
+        if (spare.empty()) return std::nullopt;
+        std::optional<TBuffers> b(std::move(spare.back()));
         spare.pop_back();
+        return b;
+    }
+
+    // Gives the chunk those buffers, emptied here, not under the lock: what the records of
+    // the chunk before deferred is freed on the way.
+    static void adoptSpare(TChunk &c, std::optional<TBuffers> &&spared)
+    {
+        if (!spared) return;
+        TBuffers &b = *spared;
         b.lines.clear();
         b.tags.clear();
         b.values.clear();
@@ -749,15 +867,17 @@ struct TGEDCOMLineSource::TState {
             // rather than wait, it fills and builds the next chunk no worker has taken.
             if (tree && nextToTake < chunks.size() && nextToTake < reading + window) {
                 TChunk &c = chunks[nextToTake++];
-                adoptSpare(c);
                 lock.unlock();
+                adoptSpare(c, takeSpare());
                 fill(c);
                 buildRecords(c, readerBuilder, false);
                 lock.lock();
                 c.ready = true;
                 continue;
             }
+            const auto since = std::chrono::steady_clock::now();
             readyChanged.wait(lock);
+            readerWaitNs += (std::chrono::steady_clock::now() - since).count();
         }
         chunk = &chunks[current];
         return chunk;
@@ -839,8 +959,16 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     const char *bytes = data.constData();
     chunkBytes = std::max<qint64>(chunkBytes, 1);
     // Chunks whose records are built stay with the reader longer, and every worker
-    // has one: smaller ones keep the memory they take while in flight small.
-    if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, qint64(64) << 10);
+    // has one: smaller ones keep the memory they take while in flight small, and a
+    // chunk held up (its worker descheduled, its records larger than most) then holds
+    // the reader, and the workers past it, up for a shorter while. A large file's long
+    // window (below) keeps the workers going past such a chunk anyway: there, larger
+    // chunks spare the reader the steps from one chunk to the next.
+    if (state->tree)
+        chunkBytes = std::min(chunkBytes, size >= kLargeFileBytes ? kLargeFileChunkBytes
+                                                                  : kBuiltChunkBytes);
+    // Cut at record starts, chunks are no smaller than chunkBytes but the last.
+    state->chunks.reserve(size_t(std::max<qint64>(size - from, 0) / chunkBytes + 1));
     for (qint64 at = from; at < size;) {
         qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
         // At the start of a record: a worker then sees whole records.
@@ -860,12 +988,20 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // Building the persons of a chunk takes a worker longer than the reader takes to
     // adopt them: every worker needs a chunk of its own, and so does the reader, which
     // builds chunks too while it would wait.
-    if (state->tree) state->window = size_t(workers) + 3;
+    // The window is measured in bytes of the file, so that smaller chunks keep as
+    // much work in flight in as much memory: a chunk per worker and three besides, of
+    // 64 KiB each.
+    if (state->tree) {
+        const size_t least = size_t(workers) + 3;
+        state->window = std::clamp<size_t>(
+            size_t(qint64(least) * kWindowBytesPerChunk / chunkBytes), least, least * 4);
+    }
     // In a large file the chunks in flight are little against the tree: a longer
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.
-    if (state->tree && size >= (qint64(256) << 20))
-        state->window = std::max<size_t>(state->window, 64);
+    if (state->tree && size >= kLargeFileBytes)
+        state->window = std::max<size_t>(
+            state->window, size_t(std::min<qint64>(kLargeFileWindowBytes / chunkBytes, 256)));
     // Where the workers build the records, the buffers of the chunks in flight are
     // taken here, from this thread's heap: once the read is over, the records are
     // linked on this thread, which takes their memory up again, where a worker's heap
@@ -1190,4 +1326,16 @@ int TGEDCOMLineSource::NextIsConc(TCharacterSet encoding, int level) const
         at = s.chunks[s.current].begin;
     }
     return GEDCOMConcAhead(s.data.constData() + at, s.data.constData() + s.blockEndFor(at), level);
+}
+
+double TGEDCOMLineSource::ReaderWaitMs() const
+{
+    std::lock_guard lock(state->mutex);
+    return double(state->readerWaitNs) / 1e6;
+}
+
+double TGEDCOMLineSource::WorkerWaitMs() const
+{
+    std::lock_guard lock(state->mutex);
+    return double(state->workerWaitNs) / 1e6;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -16,6 +17,13 @@
 
 struct TGedReadContext;
 struct TLineReader;
+
+// Calls run on the calling thread and on up to helpers other threads at once, and
+// returns once every call has returned; run takes its work from state it shares and
+// throws nothing. The other threads are kept waiting a little while for the next such
+// call: a read calls this a dozen times in a row, and a thread made anew each time costs
+// more than a small share of work.
+void RunOnGEDCOMThreads(int helpers, const std::function<void()> &run);
 
 // Runs work(share) for shares 0 .. shares - 1 on up to threads threads, the calling one
 // among them. The first exception of a share is thrown here once all have stopped.
@@ -36,16 +44,11 @@ template <class Work> void RunGEDCOMShares(int threads, size_t shares, const Wor
             }
         }
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
-            helpers.emplace_back(run);
-    } catch (const std::system_error &) {
-        // Fewer threads: those there take the other shares.
-    }
-    run();
-    for (std::thread &t : helpers)
-        t.join();
+    const size_t helpers = shares > 1 && threads > 1 ? std::min(size_t(threads), shares) - 1 : 0;
+    if (helpers == 0)
+        run();
+    else
+        RunOnGEDCOMThreads(int(helpers), run);
     if (error) std::rethrow_exception(error);
 }
 // Sorts values and drops repeats: in parts of fewest values at least, each part on a
@@ -130,6 +133,9 @@ public:
     bool TakeBuiltRecord(TGedReadContext &context);
     // Records taken over so far.
     int BuiltTaken() const { return builtTaken; }
+    // Wall time the reader waited for lines, and the workers (summed) for room.
+    double ReaderWaitMs() const;
+    double WorkerWaitMs() const;
 
     // The file offset of the line Next did not take.
     qint64 ResumeOffset() const { return resumeOffset; }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -101,7 +102,21 @@ bool readWhole(QFile &file, zolt::TReleasableBytes &bytes, int threads, qint64 p
         const qint64 count = i + 1 == pieces ? size - from : step;
         ok[size_t(i)] = zolt::fileReadAt(handle, bytes.data() + from, count, from) == count;
     };
-    runShares(int(pieces), size_t(pieces), [&](size_t i) { readPiece(qint64(i)); });
+    // On threads of its own, not on those kept for linking: a thread takes its heap when it
+    // first allocates, and those made after the workers that build the records have
+    // ended take over the heaps the workers leave, with the room freed in them.
+    std::vector<std::thread> readers;
+    try {
+        for (qint64 i = 1; i < pieces; ++i)
+            readers.emplace_back(readPiece, i);
+    } catch (const std::system_error &) {
+        // Fewer threads: this one reads the other pieces.
+        for (qint64 i = qint64(readers.size()) + 1; i < pieces; ++i)
+            readPiece(i);
+    }
+    readPiece(0);
+    for (std::thread &t : readers)
+        t.join();
     return std::all_of(ok.begin(), ok.end(), [](char piece) { return piece != 0; });
 }
 
@@ -1377,21 +1392,48 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         shape.HeaderFound = first.level == 0 && first.tagCode == tagHEAD;
         PushBackGEDCOMLine(context);
     }
+    // The wall and the reading thread's CPU time of each step, for benchmarks.
+    QElapsedTimer stepTimer;
+    stepTimer.start();
+    shape.StepMs.clear();
+    shape.StepCpuMs.clear();
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    double stepCpu = threadCpuMs();
+    const auto step = [&](const char *name) {
+        shape.StepMs.emplace_back(name, double(stepTimer.nsecsElapsed()) / 1e6);
+        const double cpu = threadCpuMs();
+        shape.StepCpuMs.push_back(cpu - stepCpu);
+        stepCpu = cpu;
+        stepTimer.start();
+    };
     const QString failure =
         readRecords(context, mergeSource, shape.Records, shape.TrailerFound, startWorkers);
+    step("records");
     // The keys the media objects built ahead were linked by name what their ids name.
     for (const auto &[key, id] : std::as_const(context.InlineObjectKeys))
         key->setPtr(id->ptr());
     context.InlineObjectKeys.clear();
     // The workers end: the memory the threads that settle and link take next is theirs.
     context.lineSource = nullptr;
-    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
+    if (lineSource) {
+        shape.RecordsBuiltAhead = lineSource->BuiltTaken();
+        shape.StepMs.emplace_back("(reader waits)", lineSource->ReaderWaitMs());
+        shape.StepCpuMs.push_back(0);
+        shape.StepMs.emplace_back("(worker waits)", lineSource->WorkerWaitMs());
+        shape.StepCpuMs.push_back(0);
+    }
     lineSource.reset();
     lockTries(false);
+    step("end workers");
     QElapsedTimer linking;
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
     SettleUnknownDataQuestion(context, workers + 1);
+    step("settle");
     PlaceChildStatusRecords(context);
     shape.UnknownDataToNotes = context.UnknownDataAnswer == 1 && context.UnknownDataNotes > 0;
     if (!failure.isEmpty())
@@ -1404,21 +1446,26 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     TGEDCOMLinksToNothing linksToNothing;
     const bool linksToNothingAlongside = !context.AttendeeLinks;
     if (!linksToNothingAlongside) KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
+    step("links");
     memory.close();
     bytes = QByteArray();
     fileBytes.reset();
     file.reset();
+    step("free file");
 
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
     resolveReferences(context, firstIndividual, firstFamily, mergeSource,
                       linksToNothingAlongside ? &linksToNothing : nullptr, shape.Threads);
+    step("resolve");
     KeepCitationsOfOtherRecords(context);
     ResolveKeptTargets(context, shape.Threads);
+    step("kept targets");
     PutNoteCitationsLast(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree, true);
+    step("free tries");
     shape.LinkMs = double(linking.nsecsElapsed()) / 1e6;
 
     if (context.SkippedLineCount > 0) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IGEDCOMProgress;
 class QIODevice;
@@ -44,6 +46,11 @@ struct TGEDCOMReadCheck {
     int RecordsBuiltAhead = 0;
     // Out: wall milliseconds from the last record read to the linked tree.
     double LinkMs = 0;
+    // Out: wall milliseconds of the read's steps in order, named, for benchmarks; the
+    // reading thread's waits for lines, and the workers' waits for room, summed.
+    std::vector<std::pair<const char *, double>> StepMs;
+    // Out: the reading thread's CPU milliseconds in each of those steps.
+    std::vector<double> StepCpuMs;
     // Out: data the reader did not know became notes (the user said Yes, or the
     // setting did): the tree holds what the file did not.
     bool UnknownDataToNotes = false;

@@ -155,6 +155,9 @@ int main(int argc, char **argv)
                 ok ? "ok" : qPrintable(error), persons, check.Threads, wallMs, cpuMs, check.LinkMs,
                 check.RecordsBuiltAhead, usage.ru_maxrss, endKib,
                 persons > 0 ? double(usage.ru_maxrss) * 1.024 / persons : 0.0);
+    for (size_t i = 0; i < check.StepMs.size(); ++i)
+        std::printf("step %s: %.1f ms (reading thread's CPU %.1f ms)\n", check.StepMs[i].first,
+                    check.StepMs[i].second, i < check.StepCpuMs.size() ? check.StepCpuMs[i] : 0.0);
     if (argc > 6 && QByteArray(argv[6]) == "census") {
         // The heap the tree takes against the heap the process holds: the difference is
         // memory freed on the way that nothing took again.
