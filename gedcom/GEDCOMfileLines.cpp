@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 
 
@@ -395,6 +396,62 @@ void appendUtf8(QByteArray &out, QStringView text)
     }
 }
 
+// The units a file's character set reads as a blank other than the blank itself: the
+// no-break space of each set (a Mac file's 0xCA reads as a plain blank). In a line's
+// head (level, id, tag) they part what a blank parts: a tag read with one inside would
+// be saved with a blank there and read apart the next time, and a record line's id
+// read with one after it would make the record no person, family or note at all.
+// Empty for a set that has none.
+std::basic_string_view<char> headBlank(TCharacterSet encoding)
+{
+    switch (encoding) {
+    case TCharacterSet::MACRoman: return "\xCA";
+    case TCharacterSet::ANSI:
+    case TCharacterSet::ASCII: return "\xA0";
+    case TCharacterSet::DOS: return "\xFF";
+    case TCharacterSet::UTF8: return "\xC2\xA0";
+    default: return {};
+    }
+}
+
+// Turns each of those in the head into one blank; the value is left alone, where it
+// is text, and so are those before the level, which are bytes before the line (see
+// dropJunkBeforeLine). Compacts text in place.
+template <typename Char>
+void blanksInHead(std::basic_string_view<Char> blank, Char *text, qsizetype &size)
+{
+    if (blank.empty() || size < qsizetype(blank.size()) ||
+        std::basic_string_view<Char>(text, size_t(size)).find(blank) == blank.npos)
+        return;
+    int words = 0;
+    int headWords = 2; // level and tag; a record line's id makes three
+    qsizetype wordStart = -1;
+    qsizetype level = 0;
+    const auto digit = [&](qsizetype at) { return text[at] >= Char('0') && text[at] <= Char('9'); };
+    while (level < size && level < 8 && !digit(level))
+        ++level;
+    if (level == size || !digit(level)) return; // no line's head
+    for (qsizetype i = level; i < size; ++i) {
+        if (std::basic_string_view<Char>(text + i, size_t(size - i)).starts_with(blank)) {
+            text[i] = Char(' ');
+            const qsizetype more = qsizetype(blank.size()) - 1;
+            std::memmove(text + i + 1, text + i + 1 + more, size_t(size - i - 1 - more) * sizeof(Char));
+            size -= more;
+        }
+        if (text[i] == Char(' ')) {
+            if (wordStart >= 0) {
+                if (words == 0 && i - wordStart == 1 && text[wordStart] == Char('0') && i + 1 < size &&
+                    text[i + 1] == Char('@'))
+                    headWords = 3;
+                if (++words == headWords) return;
+            }
+            wordStart = -1;
+        } else if (wordStart < 0) {
+            wordStart = i;
+        }
+    }
+}
+
 // Whether the unread bytes of a UTF-16 file begin a CONC line at level, as
 // GEDCOMConcLineAt answers for 8-bit text.
 int utf16ConcAhead(const TGedReadContext &c, int level)
@@ -427,6 +484,7 @@ bool read16BitLine(TGedReadContext &c)
     QStringView value;
     auto *units = reinterpret_cast<char16_t *>(c.utf16Line.data());
     qsizetype dropped = dropHeadControls(units, c.utf16Length);
+    blanksInHead(std::u16string_view(u"\u00A0"), units, c.utf16Length);
     dropped += dropJunkBeforeLine(units, c.utf16Length);
     if (c.utf16Length == 0) // nothing but control characters: no line of a record
         level = kNoLevel;
@@ -479,31 +537,6 @@ bool read16BitLine(TGedReadContext &c)
     return true;
 }
 
-// Mac files read byte 0xCA as a blank. In a line's head (level, id, tag) it parts what
-// a blank parts: a tag read with it inside would be saved with a blank there and read
-// apart the next time. The value is left alone, where it reads as a blank anyway.
-void blankBytesInHead(TCharacterSet encoding, char *text, qsizetype size)
-{
-    if (encoding != TCharacterSet::MACRoman || !std::memchr(text, 0xCA, size_t(size))) return;
-    int words = 0;
-    int headWords = 2; // level and tag; a record line's id makes three
-    qsizetype wordStart = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (quint8(text[i]) == 0xCA) text[i] = ' ';
-        if (text[i] == ' ') {
-            if (wordStart >= 0) {
-                if (words == 0 && i - wordStart == 1 && text[wordStart] == '0' && i + 1 < size &&
-                    text[i + 1] == '@')
-                    headWords = 3;
-                if (++words == headWords) return;
-            }
-            wordStart = -1;
-        } else if (wordStart < 0) {
-            wordStart = i;
-        }
-    }
-}
-
 } // namespace
 
 TSplit8BitLine Split8BitLine(QByteArray &raw, TCharacterSet encoding)
@@ -516,7 +549,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding)
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
-        blankBytesInHead(encoding, text, size);
+        blanksInHead(headBlank(encoding), text, size);
         out.dropped += dropJunkBeforeLine(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record

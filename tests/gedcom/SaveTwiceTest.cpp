@@ -234,6 +234,18 @@ struct TCase {
 TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
 {
     const QByteArray person = "0 @I1@ INDI\n1 NAME A /B/\n";
+    // A set's no-break space in place of each blank of a line's head: after the level,
+    // around a record's id, between a tag and its value or pointer.
+    const auto headBlanks = [](const char *set, const QByteArray &b) {
+        return "0 HEAD\n1 CHAR " + QByteArray(set) + "\n0" + b + "@I1@" + b + "INDI\n1 NAME" + b +
+               "A /B/\n1 FAMS @F1@\n1 BIRT\n2" + b + "DATE 1901\n1 _X" + b + "Y z\n0 @F1@ FAM\n1 HUSB" + b +
+               "@I1@";
+    };
+    const auto headBlanksKept = [](const QStringList &out) {
+        EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                             {u"1 NAME A /B/"_qs, u"1 FAMS @F1@"_qs, u"2 DATE 1901"_qs, u"1 _X Y z"_qs}));
+        EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 HUSB @I1@"_qs}));
+    };
     const TCase cases[] = {
         {"notes below links to nothing",
          person + "1 SOUR @S4@\n0 @S4@ SOUR\n1 TITL Short\n1 REPO @R1@\n2 NOTE Shelf 3\n"
@@ -549,6 +561,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1901"_qs, u"2 PLAC Bonn"_qs}));
              EXPECT_EQ(notes(out, "a b"), 1);
          }},
+        {"an ANSI file's no-break spaces in the heads of lines", headBlanks("ANSI", "\xA0"), headBlanksKept},
+        {"an IBMPC file's no-break spaces in the heads of lines", headBlanks("IBMPC", "\xFF"), headBlanksKept},
+        {"a UTF-8 file's no-break spaces in the heads of lines", headBlanks("UTF-8", "\xC2\xA0"), headBlanksKept},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
