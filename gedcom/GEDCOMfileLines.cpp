@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 #include <type_traits>
 
 
@@ -396,33 +395,15 @@ void appendUtf8(QByteArray &out, QStringView text)
     }
 }
 
-// The units a file's character set reads as a blank other than the blank itself: the
-// no-break space of each set (a Mac file's 0xCA reads as a plain blank). In a line's
-// head (level, id, tag) they part what a blank parts: a tag read with one inside would
-// be saved with a blank there and read apart the next time, and a record line's id
-// read with one after it would make the record no person, family or note at all.
-// Empty for a set that has none.
-std::basic_string_view<char> headBlank(TCharacterSet encoding)
+// Turns each no-break space in a line's head (level, id, tag) into one blank: there it
+// parts what a blank parts. A tag read with one inside would be saved with a blank
+// there and read apart the next time, and a record line's id read with one after it
+// would make the record no person, family or note at all. The value is left alone,
+// where it is text, and so is what stands before the level, which is bytes before the
+// line (see dropJunkBeforeLine). blankAt gives the length of a no-break space at an
+// index, 0 for none. Compacts text in place.
+template <typename Char, typename BlankAt> void blanksInHead(Char *text, qsizetype &size, BlankAt blankAt)
 {
-    switch (encoding) {
-    case TCharacterSet::MACRoman: return "\xCA";
-    case TCharacterSet::ANSI:
-    case TCharacterSet::ASCII: return "\xA0";
-    case TCharacterSet::DOS: return "\xFF";
-    case TCharacterSet::UTF8: return "\xC2\xA0";
-    default: return {};
-    }
-}
-
-// Turns each of those in the head into one blank; the value is left alone, where it
-// is text, and so are those before the level, which are bytes before the line (see
-// dropJunkBeforeLine). Compacts text in place.
-template <typename Char>
-void blanksInHead(std::basic_string_view<Char> blank, Char *text, qsizetype &size)
-{
-    if (blank.empty() || size < qsizetype(blank.size()) ||
-        std::basic_string_view<Char>(text, size_t(size)).find(blank) == blank.npos)
-        return;
     int words = 0;
     int headWords = 2; // level and tag; a record line's id makes three
     qsizetype wordStart = -1;
@@ -432,11 +413,10 @@ void blanksInHead(std::basic_string_view<Char> blank, Char *text, qsizetype &siz
         ++level;
     if (level == size || !digit(level)) return; // no line's head
     for (qsizetype i = level; i < size; ++i) {
-        if (std::basic_string_view<Char>(text + i, size_t(size - i)).starts_with(blank)) {
+        if (const qsizetype blank = blankAt(i)) {
             text[i] = Char(' ');
-            const qsizetype more = qsizetype(blank.size()) - 1;
-            std::memmove(text + i + 1, text + i + 1 + more, size_t(size - i - 1 - more) * sizeof(Char));
-            size -= more;
+            std::memmove(text + i + 1, text + i + blank, size_t(size - i - blank) * sizeof(Char));
+            size -= blank - 1;
         }
         if (text[i] == Char(' ')) {
             if (wordStart >= 0) {
@@ -450,6 +430,33 @@ void blanksInHead(std::basic_string_view<Char> blank, Char *text, qsizetype &siz
             wordStart = i;
         }
     }
+}
+
+// The same for a line of an 8-bit file, whose set tells the bytes of a no-break space
+// (a Mac file's 0xCA reads as a plain blank even in a value). A UTF-8 line reads a byte
+// 0xA0 that no character's lead byte comes before as Windows-1252 does: as one, too;
+// so does a file whose set the header has not yet named.
+void blanksInHead(TCharacterSet encoding, char *text, qsizetype &size)
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(text);
+    quint8 single = 0;
+    switch (encoding) {
+    case TCharacterSet::MACRoman: single = 0xCA; break;
+    case TCharacterSet::ANSI:
+    case TCharacterSet::ASCII: single = 0xA0; break;
+    case TCharacterSet::DOS: single = 0xFF; break;
+    case TCharacterSet::UTF8:
+    case TCharacterSet::Some8bit:
+        if (!std::memchr(text, 0xA0, size_t(size))) return;
+        blanksInHead(text, size, [&](qsizetype i) -> qsizetype {
+            if (bytes[i] == 0xC2 && i + 1 < size && bytes[i + 1] == 0xA0) return 2;
+            return bytes[i] == 0xA0 && (i == 0 || bytes[i - 1] < 0x80) ? 1 : 0;
+        });
+        return;
+    default: return;
+    }
+    if (!std::memchr(text, single, size_t(size))) return;
+    blanksInHead(text, size, [&](qsizetype i) -> qsizetype { return bytes[i] == single ? 1 : 0; });
 }
 
 // Whether the unread bytes of a UTF-16 file begin a CONC line at level, as
@@ -484,7 +491,7 @@ bool read16BitLine(TGedReadContext &c)
     QStringView value;
     auto *units = reinterpret_cast<char16_t *>(c.utf16Line.data());
     qsizetype dropped = dropHeadControls(units, c.utf16Length);
-    blanksInHead(std::u16string_view(u"\u00A0"), units, c.utf16Length);
+    blanksInHead(units, c.utf16Length, [&](qsizetype i) -> qsizetype { return units[i] == 0xA0 ? 1 : 0; });
     dropped += dropJunkBeforeLine(units, c.utf16Length);
     if (c.utf16Length == 0) // nothing but control characters: no line of a record
         level = kNoLevel;
@@ -549,7 +556,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding)
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
-        blanksInHead(headBlank(encoding), text, size);
+        blanksInHead(encoding, text, size);
         out.dropped += dropJunkBeforeLine(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record

@@ -564,6 +564,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"an ANSI file's no-break spaces in the heads of lines", headBlanks("ANSI", "\xA0"), headBlanksKept},
         {"an IBMPC file's no-break spaces in the heads of lines", headBlanks("IBMPC", "\xFF"), headBlanksKept},
         {"a UTF-8 file's no-break spaces in the heads of lines", headBlanks("UTF-8", "\xC2\xA0"), headBlanksKept},
+        {"a UTF-8 file's stray bytes 0xA0 in the heads of lines, one before the set is named",
+         "0 HEAD\n1\xA0" "CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 _X\xA0" "Y z\n1 BIRT\n2 D\xA0\xA0" "ATE 1900\n"
+         "1 _F\xC2\xA0" "REL x\xA0",
+         [](const QStringList &out) {
+             EXPECT_EQ(out.filter(u"CHAR"_qs).size(), 1) << out.join(u'\n').toStdString();
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"1 _X Y z"_qs, u"2 D \u00A0ATE 1900"_qs, u"1 _F REL x\u00A0"_qs}));
+         }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
