@@ -949,6 +949,12 @@ private:
             }
         } else if (parent == tagCAUS && !lds) {
             ev->AppendCauseQuietly(value);
+        } else if (parent == tagPOST && postLevel == lv - 1) {
+            // A postal code going on, as every value may: the code, and its line
+            // kept while no place has taken it.
+            TEventXREF *x = links();
+            x->GEDpostcode = (x->GEDpostcode + value.toString()).trimmed();
+            if (!placeFacts.isEmpty() && placeFacts.last().tag == u"POST") placeFacts.last().value += value;
         } else if (parent == tag_GODP) {
             if (godparentNote) godparentNote->Text.last() += value;
         } else if (parent == tag_DEP || parent == tag_WITN) {
@@ -1130,6 +1136,7 @@ private:
         case tagPOST:
             // Trimmed as a place record's postal code is, which it becomes.
             links()->GEDpostcode = value.trimmed().toString();
+            postLevel = lv;
             break;
         case tag_LOC:
             if (keepFurtherPlaceLink(line)) break;
@@ -1324,6 +1331,7 @@ private:
     bool ftwAttribute = false;
     TChurchBook churchBook;
     bool placeRead = false; // a place line with a name or a link was taken
+    int postLevel = -1;     // of the postal code line read last
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     QString valueTail; // the same of the event line's value
     TNote *godparentNote = nullptr;

@@ -324,6 +324,23 @@ void TGEDCOMOutput::WriteGEDCOMValue(int level, QStringView tag, QStringView val
     }
 }
 
+void TGEDCOMOutput::WriteGEDCOMLineAsRead(int level, QStringView text, qsizetype head)
+{
+    if (text.size() <= MaxLineText) {
+        WriteGEDCOMLine(level, text);
+        return;
+    }
+    head = std::min(head, text.size());
+    const qsizetype p = head + concCut(text.mid(head), std::max<qsizetype>(1, MaxLineText - head));
+    WriteGEDCOMLine(level, text.left(p), true);
+    QStringView value = text.mid(p);
+    while (!value.isEmpty()) {
+        const qsizetype piece = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));
+        WriteGEDCOMLineParts(std::min(level + 1, 99), {u"CONC", atEscape(value), value.left(piece)});
+        value = value.mid(piece);
+    }
+}
+
 void TGEDCOMOutput::WriteWrappedLine(int firstLevel, int continuationLevel, QStringView tag,
                                      QStringView text)
 {

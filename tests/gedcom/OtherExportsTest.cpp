@@ -523,6 +523,16 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @F1@ FAM\n1\xA0HUSB\xA0@I1@",
          1,
          {u"0 @I1@ INDI"_qs, u"1 NAME A /B/"_qs, u"2 DATE 1901"_qs, u"1 HUSB @I1@"_qs}},
+        {"lines of other programs longer than a line, and a tag longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ " + QByteArray("word ").repeated(60) + "END\n1 _" +
+             QByteArray(300, 'X') + " Fischer\n2 _SUB " + QByteArray(260, 'y') + "\n1 BIRT\n2 " + QByteArray(300, 'P'),
+         1,
+         {u"2 "_qs + QString(300, u'P')}},
+        {"postal codes going on in CONC lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 POST 28\n3 CONC 195\n1 BIRT\n2 PLAC Kiel\n3 POST 24\n4 CONC 103\n"
+         "1 DEAT\n2 PLAC @P3@\n3 POST 20\n4 CONC 095",
+         1,
+         {u"3 POST 28195"_qs, u"1 POST 24103"_qs, u"3 POST 20095"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,

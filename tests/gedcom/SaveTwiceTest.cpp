@@ -572,6 +572,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
                                   {u"1 _X Y z"_qs, u"2 D \u00A0ATE 1900"_qs, u"1 _F REL x\u00A0"_qs}));
          }},
+        {"lines of other programs longer than a line, a tag longer than a line, a long postal code",
+         person + "1 _XYZ " + QByteArray("word ").repeated(60) + "END\n1 _" + QByteArray(300, 'X') +
+             " Fischer\n1 BIRT\n2 " + QByteArray(300, 'P') + "\n1 RESI\n2 PLAC @P3@\n2 POST 28195" +
+             QByteArray("Place, ").repeated(40) + "end\n3 CONC  ",
+         [](const QStringList &out) {
+             EXPECT_EQ(out.filter(u"END"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"ischer"_qs).size(), 1);
+             EXPECT_EQ(out.filter(QString(300, u'X')).size(), 1);
+             EXPECT_EQ(out.filter(QString(300, u'P')).size(), 1);
+             EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
+         }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
