@@ -275,6 +275,7 @@ private:
             // Written back with its own tag, not as EVEN.
             ownTag = ev->eventtype;
             SetKeptEventTag(ev->KeptLinesToFill(), ownTag);
+            ownTagValue = firstValue.toString();
         } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR ||
                    (ev->code >= evCAST && ev->code <= evTITL)) {
             // An attribute's "Y" is its value.
@@ -327,6 +328,12 @@ private:
     void finish()
     {
         keepPlaceFacts();
+        // The value of a line of its own tag, which no reader of a known tag takes: a
+        // tag read as a known one it begins with ("OCCUX Smith") would lose it.
+        if (!ownTag.isEmpty() && ev->detail().isEmpty()) {
+            const QString v = (ownTagValue + context.eventValueTail).trimmed();
+            if (!v.isEmpty() && !IsGEDCOMPointer(v) && v != u"Y" && v != ev->eventtype) ev->SetDetail(v);
+        }
         // A value or type of blanks alone (a CONC line of a blank below the event
         // line) holds nothing, as an empty TYPE holds nothing: the next read of its
         // save would drop it.
@@ -1344,6 +1351,7 @@ private:
     TKeptLines placeFacts; // the lines of coordinates and postal code read, see takePlaceFact
     int placeFactsLine = 0;
     QString ownTag; // the tag of an event line no event code has
+    QString ownTagValue; // the value of that line
 };
 
 } // namespace
@@ -1370,7 +1378,7 @@ bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
 void KeepEventLineValue(TGedReadContext &context, TEvent *ev, const QString &value)
 {
     const QString v = (value + std::exchange(context.eventValueTail, QString())).trimmed();
-    if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype) return;
+    if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype || v == ev->detail()) return;
     // An event that keeps its own tag keeps the value as the line's value, as an EVEN
     // line with TYPE does.
     if (ev->code == evEVEN && ev->detail().isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {

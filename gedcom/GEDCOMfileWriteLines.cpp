@@ -309,13 +309,18 @@ QStringView atEscape(QStringView value)
 
 void TGEDCOMOutput::WriteGEDCOMValue(int level, QStringView tag, QStringView value)
 {
+    // A tag longer than a line (another program's, kept as read) is not cut: cut, it
+    // would lose its end and the value's first characters at every save.
     if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
+        WriteGEDCOMLine(level, tag, true);
         return;
     }
     const qsizetype at = value.startsWith(u'@') ? 1 : 0;
     qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - at - tag.size()));
-    WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
+    if (tag.size() + 1 + at + p > MaxLineText)
+        WriteGEDCOMLine(level, tag.toString() + atEscape(value).toString() + value.left(p).toString(), true);
+    else
+        WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
         p = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));

@@ -1714,7 +1714,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         writeLine(out, level, tag, u" N");
         typeLine = false;
     } else {
-        writeLine(out, level, tag);
+        writeValue(out, level, tag, {}); // a tag of its own longer than a line is not cut
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     }
     writeBelowValue(u"TYPE", typeLine);

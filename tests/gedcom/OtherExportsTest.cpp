@@ -533,6 +533,11 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 DEAT\n2 PLAC @P3@\n3 POST 20\n4 CONC 095",
          1,
          {u"3 POST 28195"_qs, u"1 POST 24103"_qs, u"3 POST 20095"_qs}},
+        {"tags that begin with a known event's tag, with values",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCUX Smith\n1 EVENX Ev\n2 CONC en\n1 RESIX Town\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARRX civil\n1 DIVX court",
+         1,
+         {u"1 OCCUX Smith"_qs, u"1 EVENX Even"_qs, u"1 RESIX Town"_qs, u"1 MARRX civil"_qs, u"1 DIVX court"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,

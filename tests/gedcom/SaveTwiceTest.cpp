@@ -583,6 +583,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(out.filter(QString(300, u'P')).size(), 1);
              EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
          }},
+        {"known tags lengthened past a line's end",
+         person + "1 FACT" + QByteArray(300, 'T') + " Fischer\n1 OCCU" + QByteArray(300, 'U') +
+             " Smith\n1 EVEN" + QByteArray(300, 'E') + "\n1 _MILT" + QByteArray(300, 'M') + " Navy",
+         [](const QStringList &out) {
+             for (const QString &end : {QString(300, u'T'), QString(300, u'U'), QString(300, u'E'), QString(300, u'M')})
+                 EXPECT_EQ(out.filter(end).size(), 1) << out.join(u'\n').toStdString();
+             for (const QString &v : {u"ischer"_qs, u"mith"_qs, u"avy"_qs})
+                 EXPECT_EQ(out.filter(v).size(), 1) << v.toStdString();
+         }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
