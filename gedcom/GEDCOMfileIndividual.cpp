@@ -1295,6 +1295,8 @@ private:
                            line, context, person, true);
             return;
         }
+        // A value going on in CONC lines is read whole, as a save writes a long one.
+        JoinGEDCOMConcLines(context);
         // A kind the model does not know goes back as read below the link (the
         // family still holds the person as a child).
         const auto keepAsRead = [&](const QString &message) {

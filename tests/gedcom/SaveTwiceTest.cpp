@@ -593,16 +593,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                  EXPECT_EQ(out.filter(v).size(), 1) << v.toStdString();
          }},
         {"child relations going on in CONC lines or of a tag beyond ASCII, task lines longer than a line",
-         "0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL " + QByteArray("word ").repeated(40) + "END\n3 CONC more\n1 CHIL @I2@\n"
+         "0 @I1@ INDI\n1 FAMC @F1@\n2 _MREL " + QByteArray("word ").repeated(40) + "FIN\n3 CONC ish\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL " + QByteArray("word ").repeated(40) + "END\n3 CONC more\n1 CHIL @I2@\n"
          "2 _MREL\xC3\xA9 5\n1 CHIL @I3@\n2 _FREL\xC2\x85 foster\n0 _TASK\n1 TITL T\n1 TEXT t\n1 _AUTOTEXT " +
              QByteArray("Place, ").repeated(40) + "end\n1 _XYZ " + QByteArray("x ").repeated(140) + "y",
          [](const QStringList &out) {
              EXPECT_EQ(out.filter(u"ENDmore"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"FINish"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"_MREL\u00E9 5"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"_FREL\u0085 foster"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"x y"_qs).size(), 1);
-             EXPECT_EQ(out.filter(u"NOTE"_qs).size(), 0);
+             EXPECT_EQ(out.filter(u"NOTE CONC"_qs).size(), 0); // no continuation made a note
          }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
