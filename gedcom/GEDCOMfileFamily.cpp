@@ -357,6 +357,7 @@ private:
             break;
         }
         case tagPEDI:
+            JoinGEDCOMConcLines(context); // as a save writes a long one
             if (isWordInCapitals(line.value, "BIOLOGICAL")) child->frel = child->mrel = csGenetic;
             child->readBelow.append({QStringLiteral("PEDI"), line.value.trimmed().toString()});
             break;

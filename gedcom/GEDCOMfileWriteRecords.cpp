@@ -440,8 +440,9 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         }
         // An id as read is not cut, however long: cut, it would read back as a text.
         // Nor is a longer text: what does not fit goes on in CONC lines, and a tag
-        // longer than a line stays whole.
-        if (pointer && !id)
+        // longer than a line stays whole. A record line goes whole: below another
+        // program's record line a CONC line would make the record a note.
+        if ((pointer && !id) || at == 0)
             out.WriteGEDCOMLine(at, text, true);
         else
             out.WriteGEDCOMLineAsRead(at, text, head > 0 ? head : text.size());

@@ -594,8 +594,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"child relations going on in CONC lines or of a tag beyond ASCII, task lines longer than a line",
          "0 @I1@ INDI\n1 FAMC @F1@\n2 _MREL " + QByteArray("word ").repeated(40) + "FIN\n3 CONC ish\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL " + QByteArray("word ").repeated(40) + "END\n3 CONC more\n1 CHIL @I2@\n"
-         "2 _MREL\xC3\xA9 5\n1 CHIL @I3@\n2 _FREL\xC2\x85 foster\n0 _TASK\n1 TITL T\n1 TEXT t\n1 _AUTOTEXT " +
-             QByteArray("Place, ").repeated(40) + "end\n1 _XYZ " + QByteArray("x ").repeated(140) + "y",
+         "2 _MREL\xC3\xA9 5\n1 CHIL @I3@\n2 _FREL\xC2\x85 foster\n1 CHIL @I4@\n2 PEDI " + QByteArray("Biological ").repeated(30) +
+             "\n3 CONC more\n0 _TASK\n1 TITL T\n1 TEXT t\n1 _AUTOTEXT " + QByteArray("Place, ").repeated(40) + "end\n1 _XYZ " +
+             QByteArray("x ").repeated(140) + "y\n0 CHAR" + QByteArray("word ").repeated(60) + "LAST",
          [](const QStringList &out) {
              EXPECT_EQ(out.filter(u"ENDmore"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"FINish"_qs).size(), 1);
@@ -604,6 +605,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"x y"_qs).size(), 1);
              EXPECT_EQ(out.filter(u"NOTE CONC"_qs).size(), 0); // no continuation made a note
+             EXPECT_EQ(out.filter(u"word LAST"_qs).size(), 1);
          }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
