@@ -522,7 +522,11 @@ private:
             // One sex: a further, other one is kept as read and logged. An unknown sex
             // ("U"), which the save does not write, gives way.
             if (sexRead && person->sex_code() != sexunknown) {
-                if (line.value.trimmed().compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0)
+                // The same as the first, as read or as a save writes it ("M" after "Male"):
+                // kept, it would be dropped at the next read of the save.
+                const QStringView further = line.value.trimmed();
+                if (further.compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0 &&
+                    further.compare(person->sex(), Qt::CaseInsensitive) != 0)
                     readOther(line);
                 break;
             }

@@ -607,6 +607,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(out.filter(u"NOTE CONC"_qs).size(), 0); // no continuation made a note
              EXPECT_EQ(out.filter(u"word LAST"_qs).size(), 1);
          }},
+        {"a further sex line that repeats the sex a first one of a word gave",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX Male\n1 SEX M\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX Female\n1 SEX f\n1 SEX M",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 SEX M"_qs}));
+             EXPECT_EQ(count(out, "1 SEX M"), 2) << "one sex each, and the other sex as read";
+             EXPECT_EQ(count(out, "1 SEX F"), 1);
+         }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
