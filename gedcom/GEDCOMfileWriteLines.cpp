@@ -316,11 +316,12 @@ void TGEDCOMOutput::WriteGEDCOMValue(int level, QStringView tag, QStringView val
         return;
     }
     const qsizetype at = value.startsWith(u'@') ? 1 : 0;
-    qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - at - tag.size()));
-    if (tag.size() + 1 + at + p > MaxLineText)
-        WriteGEDCOMLine(level, tag.toString() + atEscape(value).toString() + value.left(p).toString(), true);
-    else
-        WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
+    if (tag.size() + 1 + at >= MaxLineText) { // the line goes whole, its value not parted from it
+        WriteGEDCOMLine(level, tag.toString() + atEscape(value).toString() + value.toString(), true);
+        return;
+    }
+    qsizetype p = concCut(value, MaxLineText - 1 - at - tag.size());
+    WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
         p = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));
@@ -336,6 +337,10 @@ void TGEDCOMOutput::WriteGEDCOMLineAsRead(int level, QStringView text, qsizetype
         return;
     }
     head = std::min(head, text.size());
+    if (head >= MaxLineText) { // a tag longer than a line: the line goes whole
+        WriteGEDCOMLine(level, text, true);
+        return;
+    }
     const qsizetype p = head + concCut(text.mid(head), std::max<qsizetype>(1, MaxLineText - head));
     WriteGEDCOMLine(level, text.left(p), true);
     QStringView value = text.mid(p);

@@ -585,9 +585,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"known tags lengthened past a line's end",
          person + "1 FACT" + QByteArray(300, 'T') + " Fischer\n1 OCCU" + QByteArray(300, 'U') +
-             " Smith\n1 EVEN" + QByteArray(300, 'E') + "\n1 _MILT" + QByteArray(300, 'M') + " Navy",
+             " Smith\n1 EVEN" + QByteArray(300, 'E') + "\n1 _MILT" + QByteArray(300, 'M') + " Navy\n0 @L1@ _LOC\n"
+             "1 NAME Berlin\n1 ABBR" + QByteArray(300, 'A') + " Berlin",
          [](const QStringList &out) {
-             for (const QString &end : {QString(300, u'T'), QString(300, u'U'), QString(300, u'E'), QString(300, u'M')})
+             for (const QString &end : {QString(300, u'T'), QString(300, u'U'), QString(300, u'E'), QString(300, u'M'),
+                                        QString(300, u'A') + u" Berlin"_qs})
                  EXPECT_EQ(out.filter(end).size(), 1) << out.join(u'\n').toStdString();
              for (const QString &v : {u"ischer"_qs, u"mith"_qs, u"avy"_qs})
                  EXPECT_EQ(out.filter(v).size(), 1) << v.toStdString();
