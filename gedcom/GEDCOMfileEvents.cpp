@@ -275,6 +275,7 @@ private:
             // Written back with its own tag, not as EVEN.
             ownTag = ev->eventtype;
             SetKeptEventTag(ev->KeptLinesToFill(), ownTag);
+            ownTagValue = firstValue.toString();
         } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR ||
                    (ev->code >= evCAST && ev->code <= evTITL)) {
             // An attribute's "Y" is its value.
@@ -327,6 +328,12 @@ private:
     void finish()
     {
         keepPlaceFacts();
+        // The value of a line of its own tag, which no reader of a known tag takes: a
+        // tag read as a known one it begins with ("OCCUX Smith") would lose it.
+        if (!ownTag.isEmpty() && ev->detail().isEmpty()) {
+            const QString v = (ownTagValue + context.eventValueTail).trimmed();
+            if (!v.isEmpty() && !IsGEDCOMPointer(v) && v != u"Y" && v != ev->eventtype) ev->SetDetail(v);
+        }
         // A value or type of blanks alone (a CONC line of a blank below the event
         // line) holds nothing, as an empty TYPE holds nothing: the next read of its
         // save would drop it.
@@ -961,6 +968,12 @@ private:
             }
         } else if (parent == tagCAUS && !lds) {
             ev->AppendCauseQuietly(value);
+        } else if (parent == tagPOST && postLevel == lv - 1) {
+            // A postal code going on, as every value may: the code, and its line
+            // kept while no place has taken it.
+            TEventXREF *x = links();
+            x->GEDpostcode = (x->GEDpostcode + value.toString()).trimmed();
+            if (!placeFacts.isEmpty() && placeFacts.last().tag == u"POST") placeFacts.last().value += value;
         } else if (parent == tag_GODP) {
             if (godparentNote) godparentNote->Text.last() += value;
         } else if (parent == tag_DEP || parent == tag_WITN) {
@@ -1142,6 +1155,7 @@ private:
         case tagPOST:
             // Trimmed as a place record's postal code is, which it becomes.
             links()->GEDpostcode = value.trimmed().toString();
+            postLevel = lv;
             break;
         case tag_LOC:
             if (keepFurtherPlaceLink(line)) break;
@@ -1336,6 +1350,7 @@ private:
     bool ftwAttribute = false;
     TChurchBook churchBook;
     bool placeRead = false; // a place line with a name or a link was taken
+    int postLevel = -1;     // of the postal code line read last
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     QString valueTail; // the same of the event line's value
     TNote *godparentNote = nullptr;
@@ -1348,6 +1363,7 @@ private:
     TKeptLines placeFacts; // the lines of coordinates and postal code read, see takePlaceFact
     int placeFactsLine = 0;
     QString ownTag; // the tag of an event line no event code has
+    QString ownTagValue; // the value of that line
 };
 
 } // namespace
@@ -1374,7 +1390,7 @@ bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
 void KeepEventLineValue(TGedReadContext &context, TEvent *ev, const QString &value)
 {
     const QString v = (value + std::exchange(context.eventValueTail, QString())).trimmed();
-    if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype) return;
+    if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype || v == ev->detail()) return;
     // An event that keeps its own tag keeps the value as the line's value, as an EVEN
     // line with TYPE does.
     if (ev->code == evEVEN && ev->detail().isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {

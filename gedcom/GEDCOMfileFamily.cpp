@@ -357,15 +357,16 @@ private:
             break;
         }
         case tagPEDI:
+            JoinGEDCOMConcLines(context); // as a save writes a long one
             if (isWordInCapitals(line.value, "BIOLOGICAL")) child->frel = child->mrel = csGenetic;
             child->readBelow.append({QStringLiteral("PEDI"), line.value.trimmed().toString()});
             break;
         case tag_FREL:
-            child->frel = GEDCOMChildRelation(line.value);
-            keepRelationAsRead(line);
-            break;
         case tag_MREL:
-            child->mrel = GEDCOMChildRelation(line.value);
+            // A relation going on in CONC lines is read whole, as a save writes a long
+            // one; else its CONC lines would become notes at the next read.
+            JoinGEDCOMConcLines(context);
+            (line.tagCode == tag_FREL ? child->frel : child->mrel) = GEDCOMChildRelation(line.value);
             keepRelationAsRead(line);
             break;
         default: { // CSTA
@@ -397,7 +398,7 @@ private:
             return;
         TKeptLines &kept = family->KeptLinesToFill();
         AppendKeptAnchor(context, kept, QStringLiteral("CHIL"), context.linkValue);
-        kept.append(MakeKeptLine(context, 2, QString::fromLatin1(line.tag),
+        kept.append(MakeKeptLine(context, 2, KeptGEDCOMTagText(context, line.tag),
                                  line.value.trimmed().toString(), true));
     }
 

@@ -522,7 +522,11 @@ private:
             // One sex: a further, other one is kept as read and logged. An unknown sex
             // ("U"), which the save does not write, gives way.
             if (sexRead && person->sex_code() != sexunknown) {
-                if (line.value.trimmed().compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0)
+                // The same as the first, as read or as a save writes it ("M" after "Male"):
+                // kept, it would be dropped at the next read of the save.
+                const QStringView further = line.value.trimmed();
+                if (further.compare(QStringView(sexValue).trimmed(), Qt::CaseInsensitive) != 0 &&
+                    further.compare(person->sex(), Qt::CaseInsensitive) != 0)
                     readOther(line);
                 break;
             }
@@ -1295,6 +1299,8 @@ private:
                            line, context, person, true);
             return;
         }
+        // A value going on in CONC lines is read whole, as a save writes a long one.
+        JoinGEDCOMConcLines(context);
         // A kind the model does not know goes back as read below the link (the
         // family still holds the person as a child).
         const auto keepAsRead = [&](const QString &message) {

@@ -395,6 +395,70 @@ void appendUtf8(QByteArray &out, QStringView text)
     }
 }
 
+// Turns each no-break space in a line's head (level, id, tag) into one blank: there it
+// parts what a blank parts. A tag read with one inside would be saved with a blank
+// there and read apart the next time, and a record line's id read with one after it
+// would make the record no person, family or note at all. The value is left alone,
+// where it is text, and so is what stands before the level, which is bytes before the
+// line (see dropJunkBeforeLine). blankAt gives the length of a no-break space at an
+// index, 0 for none. Compacts text in place.
+template <typename Char, typename BlankAt> void blanksInHead(Char *text, qsizetype &size, BlankAt blankAt)
+{
+    int words = 0;
+    int headWords = 2; // level and tag; a record line's id makes three
+    qsizetype wordStart = -1;
+    qsizetype level = 0;
+    const auto digit = [&](qsizetype at) { return text[at] >= Char('0') && text[at] <= Char('9'); };
+    while (level < size && level < 8 && !digit(level))
+        ++level;
+    if (level == size || !digit(level)) return; // no line's head
+    for (qsizetype i = level; i < size; ++i) {
+        if (const qsizetype blank = blankAt(i)) {
+            text[i] = Char(' ');
+            std::memmove(text + i + 1, text + i + blank, size_t(size - i - blank) * sizeof(Char));
+            size -= blank - 1;
+        }
+        if (text[i] == Char(' ')) {
+            if (wordStart >= 0) {
+                if (words == 0 && i - wordStart == 1 && text[wordStart] == Char('0') && i + 1 < size &&
+                    text[i + 1] == Char('@'))
+                    headWords = 3;
+                if (++words == headWords) return;
+            }
+            wordStart = -1;
+        } else if (wordStart < 0) {
+            wordStart = i;
+        }
+    }
+}
+
+// The same for a line of an 8-bit file, whose set tells the bytes of a no-break space
+// (a Mac file's 0xCA reads as a plain blank even in a value). A UTF-8 line reads a byte
+// 0xA0 that no character's lead byte comes before as Windows-1252 does: as one, too;
+// so does a file whose set the header has not yet named.
+void blanksInHead(TCharacterSet encoding, char *text, qsizetype &size)
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(text);
+    quint8 single = 0;
+    switch (encoding) {
+    case TCharacterSet::MACRoman: single = 0xCA; break;
+    case TCharacterSet::ANSI:
+    case TCharacterSet::ASCII: single = 0xA0; break;
+    case TCharacterSet::DOS: single = 0xFF; break;
+    case TCharacterSet::UTF8:
+    case TCharacterSet::Some8bit:
+        if (!std::memchr(text, 0xA0, size_t(size))) return;
+        blanksInHead(text, size, [&](qsizetype i) -> qsizetype {
+            if (bytes[i] == 0xC2 && i + 1 < size && bytes[i + 1] == 0xA0) return 2;
+            return bytes[i] == 0xA0 && (i == 0 || bytes[i - 1] < 0x80) ? 1 : 0;
+        });
+        return;
+    default: return;
+    }
+    if (!std::memchr(text, single, size_t(size))) return;
+    blanksInHead(text, size, [&](qsizetype i) -> qsizetype { return bytes[i] == single ? 1 : 0; });
+}
+
 // Whether the unread bytes of a UTF-16 file begin a CONC line at level, as
 // GEDCOMConcLineAt answers for 8-bit text.
 int utf16ConcAhead(const TGedReadContext &c, int level)
@@ -427,6 +491,7 @@ bool read16BitLine(TGedReadContext &c)
     QStringView value;
     auto *units = reinterpret_cast<char16_t *>(c.utf16Line.data());
     qsizetype dropped = dropHeadControls(units, c.utf16Length);
+    blanksInHead(units, c.utf16Length, [&](qsizetype i) -> qsizetype { return units[i] == 0xA0 ? 1 : 0; });
     dropped += dropJunkBeforeLine(units, c.utf16Length);
     if (c.utf16Length == 0) // nothing but control characters: no line of a record
         level = kNoLevel;
@@ -479,31 +544,6 @@ bool read16BitLine(TGedReadContext &c)
     return true;
 }
 
-// Mac files read byte 0xCA as a blank. In a line's head (level, id, tag) it parts what
-// a blank parts: a tag read with it inside would be saved with a blank there and read
-// apart the next time. The value is left alone, where it reads as a blank anyway.
-void blankBytesInHead(TCharacterSet encoding, char *text, qsizetype size)
-{
-    if (encoding != TCharacterSet::MACRoman || !std::memchr(text, 0xCA, size_t(size))) return;
-    int words = 0;
-    int headWords = 2; // level and tag; a record line's id makes three
-    qsizetype wordStart = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (quint8(text[i]) == 0xCA) text[i] = ' ';
-        if (text[i] == ' ') {
-            if (wordStart >= 0) {
-                if (words == 0 && i - wordStart == 1 && text[wordStart] == '0' && i + 1 < size &&
-                    text[i + 1] == '@')
-                    headWords = 3;
-                if (++words == headWords) return;
-            }
-            wordStart = -1;
-        } else if (wordStart < 0) {
-            wordStart = i;
-        }
-    }
-}
-
 } // namespace
 
 TSplit8BitLine Split8BitLine(QByteArray &raw, TCharacterSet encoding)
@@ -516,7 +556,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding)
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
-        blankBytesInHead(encoding, text, size);
+        blanksInHead(encoding, text, size);
         out.dropped += dropJunkBeforeLine(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record

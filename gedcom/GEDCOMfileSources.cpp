@@ -625,9 +625,12 @@ public:
         for (;;) {
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= level) break;
-            // The title is read whole: CONC lines below it continue the title, those
-            // of the text the description.
-            if (line.tagCode == tagTITL) JoinGEDCOMConcLines(context);
+            // A line of one value is read whole: CONC lines below it continue it (a
+            // title, a check's line, a line kept as read that a save wrote in pieces),
+            // those of the text and its CONT lines the description.
+            if (line.level == level + 1 && line.tagCode != tagTEXT && line.tagCode != tagCONT &&
+                line.tagCode != tagCONC && line.tagCode != tagNOTE && line.tag != "DESC")
+                JoinGEDCOMConcLines(context);
             const QString value = line.value.toString();
             if (!namedLine(line, value)) codedLine(line, value);
         }

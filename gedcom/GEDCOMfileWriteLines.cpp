@@ -309,18 +309,45 @@ QStringView atEscape(QStringView value)
 
 void TGEDCOMOutput::WriteGEDCOMValue(int level, QStringView tag, QStringView value)
 {
+    // A tag longer than a line (another program's, kept as read) is not cut: cut, it
+    // would lose its end and the value's first characters at every save.
     if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
+        WriteGEDCOMLine(level, tag, true);
         return;
     }
     const qsizetype at = value.startsWith(u'@') ? 1 : 0;
-    qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - at - tag.size()));
+    if (tag.size() + 1 + at >= MaxLineText) { // the line goes whole, its value not parted from it
+        WriteGEDCOMLine(level, tag.toString() + atEscape(value).toString() + value.toString(), true);
+        return;
+    }
+    qsizetype p = concCut(value, MaxLineText - 1 - at - tag.size());
     WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
         p = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));
         WriteGEDCOMLineParts(level + 1, {u"CONC", atEscape(value), value.left(p)});
         value = value.mid(p);
+    }
+}
+
+void TGEDCOMOutput::WriteGEDCOMLineAsRead(int level, QStringView text, qsizetype head)
+{
+    if (text.size() <= MaxLineText) {
+        WriteGEDCOMLine(level, text);
+        return;
+    }
+    head = std::min(head, text.size());
+    if (head >= MaxLineText) { // a tag longer than a line: the line goes whole
+        WriteGEDCOMLine(level, text, true);
+        return;
+    }
+    const qsizetype p = head + concCut(text.mid(head), std::max<qsizetype>(1, MaxLineText - head));
+    WriteGEDCOMLine(level, text.left(p), true);
+    QStringView value = text.mid(p);
+    while (!value.isEmpty()) {
+        const qsizetype piece = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));
+        WriteGEDCOMLineParts(std::min(level + 1, 99), {u"CONC", atEscape(value), value.left(piece)});
+        value = value.mid(piece);
     }
 }
 

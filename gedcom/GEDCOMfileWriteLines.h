@@ -113,6 +113,10 @@ public:
     void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts);
     // A tagged value of any length, split into CONC lines of 245 characters.
     void WriteGEDCOMValue(int level, QStringView tag, QStringView value);
+    // A line as it was read (text: its head of head characters, then its value) of any
+    // length: what does not fit goes on in CONC lines of 245 characters, and a head
+    // longer than a line is not cut.
+    void WriteGEDCOMLineAsRead(int level, QStringView text, qsizetype head);
     // A multi-line text: the first line under tag, the others as CONT, each wrapped
     // at width 70 with CONC. Nothing when the text is blank.
     void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines);

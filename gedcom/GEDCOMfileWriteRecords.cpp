@@ -416,11 +416,13 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         first = false;
         before = at;
         text.resize(0);
+        qsizetype head = 0; // the characters before the value
         if (at == 0 && line.value.startsWith(u'@') && !line.value.contains(u' ')) {
             // A record line with its id as it was read, a blank one too: "0 @X1@ TAG".
             // A value with blanks stood after the tag, as a stray byte after the level
             // leaves it: so it reads back.
             text.append(line.value).append(u' ').append(tag);
+            head = text.size();
         } else {
             // A line of a level alone stays one; a text without a tag (a line
             // without a level read as the one before's continuation) goes as CONT.
@@ -432,11 +434,18 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
                 // A text that begins with "@" was read from "@@".
                 if (line.value.startsWith(u'@') && !pointer && !line.value.startsWith(u"@#"))
                     text.append(u'@');
+                head = text.size();
                 text.append(line.value);
             }
         }
         // An id as read is not cut, however long: cut, it would read back as a text.
-        out.WriteGEDCOMLine(at, text, pointer && !id);
+        // Nor is a longer text: what does not fit goes on in CONC lines, and a tag
+        // longer than a line stays whole. A record line goes whole: below another
+        // program's record line a CONC line would make the record a note.
+        if ((pointer && !id) || at == 0)
+            out.WriteGEDCOMLine(at, text, true);
+        else
+            out.WriteGEDCOMLineAsRead(at, text, head > 0 ? head : text.size());
     }
 }
 
@@ -1706,7 +1715,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         writeLine(out, level, tag, u" N");
         typeLine = false;
     } else {
-        writeLine(out, level, tag);
+        writeValue(out, level, tag, {}); // a tag of its own longer than a line is not cut
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     }
     writeBelowValue(u"TYPE", typeLine);

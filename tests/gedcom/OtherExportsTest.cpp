@@ -43,7 +43,8 @@ struct TLine {
 // continue, then decoded (UTF-8, or Latin-1 for the bytes of another set).
 QList<TLine> joinedLines(const QByteArray &text, bool utf8 = true)
 {
-    static const QRegularExpression line(u"^\\s*(\\d+)\\s+(@[^@]*@\\s+)?(\\S*)\\s?(.*)$"_qs);
+    // A no-break space of an 8-bit set parts a line's head as a blank does.
+    static const QRegularExpression line(u"^\\s*(\\d+)[\\s\\xA0]+(@[^@]*@[\\s\\xA0]+)?([^\\s\\xA0]*)[\\s\\xA0]?(.*)$"_qs);
     static const QRegularExpression record(u"0 @[^@]+@ [A-Z]"_qs);
     struct TRaw {
         int level;
@@ -517,6 +518,26 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"3 NUL, control or stray bytes dropped: HUSB @I1@"_qs,
           u"3 NUL, control or stray bytes dropped: WIFE @I2@"_qs,
           u"1 NUL, control or stray bytes dropped: DATE 1901"_qs}},
+        {"an ANSI file's no-break spaces in the heads of a person's and a family's lines",
+         "0 HEAD\n1 CHAR ANSI\n0\xA0@I1@\xA0INDI\n1 NAME\xA0" "A /B/\n1 FAMS @F1@\n1 BIRT\n2\xA0" "DATE 1901\n"
+         "0 @F1@ FAM\n1\xA0HUSB\xA0@I1@",
+         1,
+         {u"0 @I1@ INDI"_qs, u"1 NAME A /B/"_qs, u"2 DATE 1901"_qs, u"1 HUSB @I1@"_qs}},
+        {"lines of other programs longer than a line, and a tag longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ " + QByteArray("word ").repeated(60) + "END\n1 _" +
+             QByteArray(300, 'X') + " Fischer\n2 _SUB " + QByteArray(260, 'y') + "\n1 BIRT\n2 " + QByteArray(300, 'P'),
+         1,
+         {u"2 "_qs + QString(300, u'P')}},
+        {"postal codes going on in CONC lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 POST 28\n3 CONC 195\n1 BIRT\n2 PLAC Kiel\n3 POST 24\n4 CONC 103\n"
+         "1 DEAT\n2 PLAC @P3@\n3 POST 20\n4 CONC 095",
+         1,
+         {u"3 POST 28195"_qs, u"1 POST 24103"_qs, u"3 POST 20095"_qs}},
+        {"tags that begin with a known event's tag, with values",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCUX Smith\n1 EVENX Ev\n2 CONC en\n1 RESIX Town\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARRX civil\n1 DIVX court",
+         1,
+         {u"1 OCCUX Smith"_qs, u"1 EVENX Even"_qs, u"1 RESIX Town"_qs, u"1 MARRX civil"_qs, u"1 DIVX court"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,

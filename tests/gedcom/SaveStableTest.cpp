@@ -118,7 +118,7 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         while (end < lines.size() && levelOf(lines[end]) > level) ++end;
         return end;
     };
-    switch (rng() % 34) {
+    switch (rng() % 42) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -536,6 +536,186 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         for (qsizetype k = 0; k < record.size(); ++k) lines.insert(to + k, record[k]);
         what = "moved the record of line " + std::to_string(from + 1) + " (" + record[0].trimmed().left(40).toStdString() +
                ") to line " + std::to_string(to + 1);
+        break;
+    }
+    case 34: { // a byte a character set reads as a blank, a mark, an "@" or a control, in a part of a line
+        static const struct {
+            const char *set;
+            const char *bytes[6];
+        } sets[] = {
+            {"ANSI", {"\xA0", "\xAD", "\x81", "\x8D", "\x9D", "\xA0\xA0"}},
+            {"MACINTOSH", {"\xCA", "\xCA\xCA", "\xAD", "\xC7", "\xFF", "\x7F"}},
+            {"IBMPC", {"\xFF", "\xFF\xFF", "\x07", "\x10", "\xF0", "\xB0"}},
+            {"ANSEL", {"\xE8", "\xE2\xE8", "\x88", "\x8D", "\xA0", "\xFE"}},
+            {"UTF-8", {"\xC2\xA0", "\xE2\x80\x8B", "\xEF\xBC\xA0", "\xE3\x80\x80", "\xEF\xBB\xBF", "\xC2\x85"}},
+        };
+        const auto &set = sets[rng() % std::size(sets)];
+        const QByteArray b = set.bytes[rng() % std::size(set.bytes)];
+        for (QByteArray &l : lines)
+            if (l.startsWith("1 CHAR")) {
+                l = QByteArray("1 CHAR ") + set.set + (l.endsWith('\r') ? "\r" : "");
+                break;
+            }
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        QByteArray &l = lines[i];
+        // Where it goes: before or after the level, inside or around an id, the tag, the
+        // value, a pointer.
+        static const char *parts[] = {"level", "after the level", "id", "tag", "after the tag", "value",
+                                      "pointer", "end"};
+        const int part = int(rng() % std::size(parts));
+        const qsizetype tagAt = blank > 0 ? blank + 1 + (l.mid(blank + 1).startsWith('@') ? l.indexOf(' ', blank + 1) - blank : 0) : -1;
+        const qsizetype valueAt = tagAt > 0 ? l.indexOf(' ', tagAt) : -1;
+        const qsizetype at1 = l.indexOf('@');
+        qsizetype where = l.size();
+        switch (part) {
+        case 0: where = blank > 1 ? 1 : 0; break;
+        case 1: where = blank > 0 ? blank : 0; break;
+        case 2:
+        case 6: where = at1 >= 0 ? at1 + 1 + pick(std::max<qsizetype>(1, l.indexOf('@', at1 + 1) - at1)) : l.size(); break;
+        case 3: where = tagAt > 0 && tagAt < l.size() ? tagAt + 1 + pick(std::max<qsizetype>(1, (valueAt > 0 ? valueAt : l.size()) - tagAt - 1)) : l.size(); break;
+        case 4: where = valueAt > 0 ? valueAt : l.size(); break;
+        case 5: where = valueAt > 0 ? valueAt + 1 + pick(l.size() - valueAt) : l.size(); break;
+        default: break;
+        }
+        l.insert(std::min(where, l.size()), b);
+        if (cr) l += '\r';
+        what = std::string(set.set) + " bytes " + b.toHex().toStdString() + " at the " + parts[part] + " of " + at;
+        break;
+    }
+    case 35: { // the header's character set given twice, or given again after records
+        static const char *sets[] = {"ANSEL", "ANSI", "UTF-8", "IBMPC", "MACINTOSH", "ASCII", ""};
+        const char *set = sets[rng() % std::size(sets)];
+        const QByteArray line = QByteArray("1 CHAR ") + set;
+        qsizetype head = -1;
+        for (qsizetype k = 0; k < lines.size() && head < 0; ++k)
+            if (lines[k].startsWith("1 CHAR")) head = k;
+        switch (rng() % 3) {
+        case 0:
+            lines.insert(head >= 0 ? head + 1 : 1, line);
+            what = "character set given again: " + line.toStdString();
+            break;
+        case 1:
+            lines.insert(i, line);
+            what = line.toStdString() + " before " + at;
+            break;
+        default:
+            if (levelOf(lines[i]) != 0) return {text, "unchanged " + at};
+            lines.insert(i, "0 HEAD");
+            lines.insert(i + 1, line);
+            what = "a header with " + line.toStdString() + " before " + at;
+            break;
+        }
+        break;
+    }
+    case 36: { // a value of blanks alone, or with tabs and blanks at its end
+        static const char *values[] = {" ", "   ", "\t", " \t", "\t\t"};
+        const char *v = values[rng() % std::size(values)];
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        if (blank < 0) return {text, "unchanged " + at};
+        const qsizetype tagAt = lines[i].mid(blank + 1).startsWith('@') ? lines[i].indexOf(' ', blank + 1) : blank;
+        const qsizetype valueAt = tagAt > 0 ? lines[i].indexOf(' ', tagAt + 1) : -1;
+        if (valueAt > 0 && rng() % 2) {
+            lines[i] = lines[i].left(valueAt + 1) + v;
+            what = "the value of " + at + " made \"" + std::string(v) + "\"";
+        } else {
+            lines[i] += rng() % 2 ? "\t\t" : " \t";
+            what = "tabs at the end of " + at;
+        }
+        if (cr) lines[i] += '\r';
+        break;
+    }
+    case 37: { // two records of one kind given one id
+        QHash<QByteArray, QList<qsizetype>> byKind;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            if (levelOf(lines[k]) == 0 && lines[k].indexOf('@') == 2) {
+                const qsizetype close = lines[k].indexOf('@', 3);
+                if (close > 3) byKind[lines[k].mid(close + 1).trimmed()] << k;
+            }
+        QList<QByteArray> kinds;
+        for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+            if (it->size() > 1) kinds << it.key();
+        if (kinds.isEmpty()) return {text, "no two records of one kind"};
+        std::sort(kinds.begin(), kinds.end());
+        const QList<qsizetype> &of = byKind[kinds[pick(kinds.size())]];
+        const qsizetype a = of[pick(of.size())], b = of[pick(of.size())];
+        if (a == b) return {text, "unchanged " + at};
+        const QByteArray idA = lines[a].mid(2, lines[a].indexOf('@', 3) - 1);
+        const QByteArray idB = lines[b].mid(2, lines[b].indexOf('@', 3) - 1);
+        lines[b].replace(2, idB.size(), idA);
+        what = "record " + idB.toStdString() + " given the id " + idA.toStdString();
+        break;
+    }
+    case 38: { // a CONT or CONC line at an odd level below the line
+        static const int by[] = {0, 2, 3, -1, 1};
+        static const char *texts[] = {"more", "", " ", "@I1@", "x\t"};
+        const int level = levelOf(lines[i]);
+        if (level < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        const int to = std::max(0, level + by[rng() % std::size(by)]);
+        const QByteArray t = texts[rng() % std::size(texts)];
+        const QByteArray line = QByteArray::number(to) + (rng() % 2 ? " CONT" : " CONC") + (t.isEmpty() ? "" : " " + t);
+        lines.insert(subtreeEnd(i) - (rng() % 2 ? 0 : subtreeEnd(i) - i - 1), line + (cr ? "\r" : ""));
+        what = "line " + line.toStdString() + " below " + at;
+        break;
+    }
+    case 39: { // a very long tag
+        const qsizetype tagAt = blank > 0 ? (lines[i].mid(blank + 1).startsWith('@') ? lines[i].indexOf(' ', blank + 1) + 1 : blank + 1) : -1;
+        if (tagAt <= 0) return {text, "unchanged " + at};
+        const int n = 100 + int(rng() % 5000);
+        const QByteArray tag = (rng() % 2 ? "_" : "") + QByteArray(n, "TAGX"[rng() % 4]);
+        qsizetype end = lines[i].indexOf(' ', tagAt);
+        if (end < 0) end = lines[i].endsWith('\r') ? lines[i].size() - 1 : lines[i].size();
+        if (rng() % 2) lines[i].replace(tagAt, end - tagAt, tag);
+        else lines[i].insert(end, tag);
+        what = "a tag " + std::to_string(n) + " long at " + at;
+        break;
+    }
+    case 40: { // pointers and "@" runs inside a text
+        static const char *texts[] = {"see @I1@ here", "@@", "@@@@", "x@y", "@I1@@F1@", "@", "@N1@",
+                                      "@@I1@", "mail a@b.c @", "@#DJULIAN@"};
+        const char *t = texts[rng() % std::size(texts)];
+        const int level = levelOf(lines[i]);
+        if (level < 0 || blank < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        const QByteArray eol = cr ? "\r" : "";
+        switch (rng() % 3) {
+        case 0: lines[i] += (lines[i].count(' ') < 2 ? " " : " ") + QByteArray(t) + eol; break;
+        case 1:
+            lines[i] += eol;
+            lines.insert(i + 1, QByteArray::number(level + 1) + (rng() % 2 ? " CONT " : " CONC ") + t + eol);
+            break;
+        default:
+            lines[i] += eol;
+            lines.insert(i + 1, QByteArray::number(level + 1) + " NOTE " + t + eol);
+            break;
+        }
+        what = "text \"" + std::string(t) + "\" at or below " + at;
+        break;
+    }
+    case 41: { // an event of any kind with a date of a calendar escape or an odd phrase
+        static const char *events[] = {"BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BLES",
+                                       "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL",
+                                       "GRAD", "RETI", "EVEN", "MARR", "DIV",  "ENGA", "MARB", "MARS", "ANUL",
+                                       "RESI", "OCCU", "EDUC", "BAPL", "ENDL", "SLGC", "SLGS", "_MILT", "FACT",
+                                       "EVEN x", "OCCU Smith", "_XYZ"};
+        static const char *dates[] = {
+            "@#DJULIAN@ 1 JAN 1700/01", "@#DGREGORIAN@ (a phrase)", "INT @#DJULIAN@ 1700 (said so)",
+            "FROM @#DJULIAN@ 1700 TO @#DFRENCH R@ 1 VEND 12", "(@#DJULIAN@ 1700)", "@#DUNKNOWN@ 1900",
+            "@#DJULIAN@ BET 1700 AND 1701", "@#DHEBREW@ ABT TSH 5600", "@#DJULIAN@ 1 JAN 1700 B.C.",
+            "@#DJULIAN@@#DGREGORIAN@ 1700", "@#D@ 1900", "@#DROMAN@ 1 JAN 1900 (in Rome)", "ABT @#DJULIAN@",
+            "@#DFRENCH R@ 1 BRUM 2 (an II)", "(1900) 1900", "BEF (before the war)", "1900 (@I1@)",
+            "@#DJULIAN@ 29 FEB 1700", "@#DGREGORIAN@ 1582 @#DJULIAN@", "TO @#DJULIAN@ 5 OCT 1582"};
+        if (levelOf(lines[i]) < 1) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        const QByteArray eol = cr ? "\r" : "";
+        const char *e = events[rng() % std::size(events)];
+        const char *d = dates[rng() % std::size(dates)];
+        lines.insert(i, QByteArray("1 ") + e + eol);
+        lines.insert(i + 1, QByteArray("2 DATE ") + d + eol);
+        what = "event " + std::string(e) + " of date " + d + " before " + at;
         break;
     }
     default: { // the tag of another line of the file

@@ -234,6 +234,18 @@ struct TCase {
 TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
 {
     const QByteArray person = "0 @I1@ INDI\n1 NAME A /B/\n";
+    // A set's no-break space in place of each blank of a line's head: after the level,
+    // around a record's id, between a tag and its value or pointer.
+    const auto headBlanks = [](const char *set, const QByteArray &b) {
+        return "0 HEAD\n1 CHAR " + QByteArray(set) + "\n0" + b + "@I1@" + b + "INDI\n1 NAME" + b +
+               "A /B/\n1 FAMS @F1@\n1 BIRT\n2" + b + "DATE 1901\n1 _X" + b + "Y z\n0 @F1@ FAM\n1 HUSB" + b +
+               "@I1@";
+    };
+    const auto headBlanksKept = [](const QStringList &out) {
+        EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                             {u"1 NAME A /B/"_qs, u"1 FAMS @F1@"_qs, u"2 DATE 1901"_qs, u"1 _X Y z"_qs}));
+        EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 HUSB @I1@"_qs}));
+    };
     const TCase cases[] = {
         {"notes below links to nothing",
          person + "1 SOUR @S4@\n0 @S4@ SOUR\n1 TITL Short\n1 REPO @R1@\n2 NOTE Shelf 3\n"
@@ -548,6 +560,61 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "1 _X Y z"), 1);
              EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1901"_qs, u"2 PLAC Bonn"_qs}));
              EXPECT_EQ(notes(out, "a b"), 1);
+         }},
+        {"an ANSI file's no-break spaces in the heads of lines", headBlanks("ANSI", "\xA0"), headBlanksKept},
+        {"an IBMPC file's no-break spaces in the heads of lines", headBlanks("IBMPC", "\xFF"), headBlanksKept},
+        {"a UTF-8 file's no-break spaces in the heads of lines", headBlanks("UTF-8", "\xC2\xA0"), headBlanksKept},
+        {"a UTF-8 file's stray bytes 0xA0 in the heads of lines, one before the set is named",
+         "0 HEAD\n1\xA0" "CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 _X\xA0" "Y z\n1 BIRT\n2 D\xA0\xA0" "ATE 1900\n"
+         "1 _F\xC2\xA0" "REL x\xA0",
+         [](const QStringList &out) {
+             EXPECT_EQ(out.filter(u"CHAR"_qs).size(), 1) << out.join(u'\n').toStdString();
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"1 _X Y z"_qs, u"2 D \u00A0ATE 1900"_qs, u"1 _F REL x\u00A0"_qs}));
+         }},
+        {"lines of other programs longer than a line, a tag longer than a line, a long postal code",
+         person + "1 _XYZ " + QByteArray("word ").repeated(60) + "END\n1 _" + QByteArray(300, 'X') +
+             " Fischer\n1 BIRT\n2 " + QByteArray(300, 'P') + "\n1 RESI\n2 PLAC @P3@\n2 POST 28195" +
+             QByteArray("Place, ").repeated(40) + "end\n3 CONC  ",
+         [](const QStringList &out) {
+             EXPECT_EQ(out.filter(u"END"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"ischer"_qs).size(), 1);
+             EXPECT_EQ(out.filter(QString(300, u'X')).size(), 1);
+             EXPECT_EQ(out.filter(QString(300, u'P')).size(), 1);
+             EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
+         }},
+        {"known tags lengthened past a line's end",
+         person + "1 FACT" + QByteArray(300, 'T') + " Fischer\n1 OCCU" + QByteArray(300, 'U') +
+             " Smith\n1 EVEN" + QByteArray(300, 'E') + "\n1 _MILT" + QByteArray(300, 'M') + " Navy\n0 @L1@ _LOC\n"
+             "1 NAME Berlin\n1 ABBR" + QByteArray(300, 'A') + " Berlin",
+         [](const QStringList &out) {
+             for (const QString &end : {QString(300, u'T'), QString(300, u'U'), QString(300, u'E'), QString(300, u'M'),
+                                        QString(300, u'A') + u" Berlin"_qs})
+                 EXPECT_EQ(out.filter(end).size(), 1) << out.join(u'\n').toStdString();
+             for (const QString &v : {u"ischer"_qs, u"mith"_qs, u"avy"_qs})
+                 EXPECT_EQ(out.filter(v).size(), 1) << v.toStdString();
+         }},
+        {"child relations going on in CONC lines or of a tag beyond ASCII, task lines longer than a line",
+         "0 @I1@ INDI\n1 FAMC @F1@\n2 _MREL " + QByteArray("word ").repeated(40) + "FIN\n3 CONC ish\n0 @F1@ FAM\n1 CHIL @I1@\n2 _FREL " + QByteArray("word ").repeated(40) + "END\n3 CONC more\n1 CHIL @I2@\n"
+         "2 _MREL\xC3\xA9 5\n1 CHIL @I3@\n2 _FREL\xC2\x85 foster\n1 CHIL @I4@\n2 PEDI " + QByteArray("Biological ").repeated(30) +
+             "\n3 CONC more\n0 _TASK\n1 TITL T\n1 TEXT t\n1 _AUTOTEXT " + QByteArray("Place, ").repeated(40) + "end\n1 _XYZ " +
+             QByteArray("x ").repeated(140) + "y\n0 CHAR" + QByteArray("word ").repeated(60) + "LAST",
+         [](const QStringList &out) {
+             EXPECT_EQ(out.filter(u"ENDmore"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"FINish"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"_MREL\u00E9 5"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"_FREL\u0085 foster"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"Place, end"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"x y"_qs).size(), 1);
+             EXPECT_EQ(out.filter(u"NOTE CONC"_qs).size(), 0); // no continuation made a note
+             EXPECT_EQ(out.filter(u"word LAST"_qs).size(), 1);
+         }},
+        {"a further sex line that repeats the sex a first one of a word gave",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX Male\n1 SEX M\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX Female\n1 SEX f\n1 SEX M",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 SEX M"_qs}));
+             EXPECT_EQ(count(out, "1 SEX M"), 2) << "one sex each, and the other sex as read";
+             EXPECT_EQ(count(out, "1 SEX F"), 1);
          }},
         {"associations and attendees given by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
