@@ -553,6 +553,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(notes(out, "Z\u00FCrich"), 1);
              EXPECT_EQ(notes(out, "Br\u00FCder"), 1);
          }},
+        {"a submitter's note under a tag that runs on past NOTE",
+         "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Anna\n1 NOTES Sub one\n1 COMMENT Sub two\n"
+         "1 NOTE Sub three\n1 RIN 1",
+         [](const QStringList &out) {
+             for (const char *text : {"Sub one", "Sub two", "Sub three"})
+                 EXPECT_EQ(out.filter(QString::fromLatin1(text)).size(), 1) << text;
+         }},
         {"ANSEL marks inside tags, a record's and the trailer's too",
          // A mark goes before its letter in ANSEL, after it in a save: read by its
          // bytes, a tag would become a known one in the save ("DATE\u0301").
