@@ -1341,7 +1341,9 @@ void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
     qsizetype note = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const TKeptLine &l = lines[i];
-        const bool noteLine = l.level == 2 && (l.tag == u"NOTE" || l.tag == u"COMM");
+        // Told by tag code, as the reader told them: "NOTES" was read as a note.
+        const quint8 code = l.level == 2 ? GEDCOMTagCode(l.tag.toUtf8().constData()) : quint8(tagUnknown);
+        const bool noteLine = code == tagNOTE || code == tagCOMM;
         if (!noteLine || IsGEDCOMPointer(l.value)) {
             if (noteLine) ++note;
             kept.append(MakeKeptLine(context, l.level, l.tag, l.value));

@@ -546,6 +546,27 @@ bool read16BitLine(TGedReadContext &c)
 
 } // namespace
 
+namespace
+{
+
+// The code of a tag with bytes beyond ASCII, told by its characters as a save writes
+// them: an ANSEL mark stands before its letter and is saved after it, so that
+// "DAT\xE2" "E" read by its bytes would be no tag and its save "DATE\xCC\x81" a date.
+quint8 tagCodeAsSaved(TCharacterSet encoding, QByteArrayView tag, quint8 code)
+{
+    qsizetype end = 0;
+    bool beyond = false;
+    for (; end < tag.size() && tag[end] != ' '; ++end)
+        beyond = beyond || quint8(tag[end]) >= 0x80;
+    if (!beyond) return code;
+    QString text(end + 1, Qt::Uninitialized); // the decoder ends with a zero
+    TLineDecodeFaults faults;
+    text.resize(DecodeGEDCOMLineText(encoding, tag.data(), reinterpret_cast<char16_t *>(text.data()), end, faults));
+    return GEDCOMTagCode(text.toUtf8().constData());
+}
+
+} // namespace
+
 TSplit8BitLine Split8BitLine(QByteArray &raw, TCharacterSet encoding)
 {
     return Split8BitLine(raw.data(), raw.size(), encoding);
@@ -587,6 +608,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size, TCharacterSet encoding)
     }
     out.tag = QByteArrayView(tag, tagLength);
     out.tagCode = GEDCOMTagCode(tag);
+    if (encoding != TCharacterSet::UTF8) out.tagCode = tagCodeAsSaved(encoding, out.tag, out.tagCode);
     out.rest = rest;
     return out;
 }

@@ -553,6 +553,25 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(notes(out, "Z\u00FCrich"), 1);
              EXPECT_EQ(notes(out, "Br\u00FCder"), 1);
          }},
+        {"a submitter's note under a tag that runs on past NOTE",
+         "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Anna\n1 NOTES Sub one\n1 COMMENT Sub two\n"
+         "1 NOTE Sub three\n1 RIN 1",
+         [](const QStringList &out) {
+             for (const char *text : {"Sub one", "Sub two", "Sub three"})
+                 EXPECT_EQ(out.filter(QString::fromLatin1(text)).size(), 1) << text;
+         }},
+        {"ANSEL marks inside tags, a record's and the trailer's too",
+         // A mark goes before its letter in ANSEL, after it in a save: read by its
+         // bytes, a tag would become a known one in the save ("DATE\u0301").
+         QByteArray("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DAT\xE2\xE8" "E 1850\n"
+                    "3 STAT c\n1 AF\xE8N RS4N\n1|SOU\xE2\xE8R Book\n2 NOTE Page 3\n0 @I2@ IND\xFEI\n"
+                    "1 NAME C /D/\n0 TRL\xE8R")
+             .replace('|', '\0'),
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"2 DATE ABT 1850"_qs, u"1 AFN RS4N"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 NAME C /D/"_qs}));
+             EXPECT_EQ(count(out, "1 TITL Book"), 1);
+         }},
         {"a Mac file's no-break space between the level, the tag and the value",
          "0 HEAD\n1 CHAR MACINTOSH\n0 @I1@ INDI\n1 NAME A /B/\n1 _X\xCAY z\n1 BIRT\n"
          "2 \xCA\x01" "DATE 1901\n2\xCAPLAC Bonn\xCA\n1 NOTE a\xCA" "b",
