@@ -1640,6 +1640,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"2 PAGE 2"_qs, u"2 EVEN BIRT"_qs, u"3 ROLE CHIL"_qs,
                                             u"2 EVEN DEAT"_qs, u"3 ROLE (Heir)"_qs}));
          }},
+        {"links to nothing among lines kept as read, in holders that get a mark when read",
+         // A family's event in a person goes back under its own tag; a citation below an
+         // event's note goes back below the note.
+         person + "1 MARR\n2 _A a\n2 _B b\n2 OBJE @M9@\n2 _C c\n2 STAT x\n1 BIRT\n2 NOTE Seen\n3 SOUR @S1@\n"
+                  "4 _D d\n4 _E e\n4 OBJE @M8@\n4 _F f\n0 @S1@ SOUR\n1 TITL T",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _A a"_qs, u"2 _B b"_qs, u"2 OBJE @M9@"_qs,
+                                            u"2 _C c"_qs, u"2 STAT x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 SOUR @S1@"_qs, u"4 _D d"_qs, u"4 _E e"_qs,
+                                            u"4 OBJE @M8@"_qs, u"4 _F f"_qs}));
+         }},
         {"ids beyond ASCII in links to nothing, read from an 8-bit file",
          "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
          "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
