@@ -1651,6 +1651,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"3 SOUR @S1@"_qs, u"4 _D d"_qs, u"4 _E e"_qs,
                                             u"4 OBJE @M8@"_qs, u"4 _F f"_qs}));
          }},
+        {"attendees' lines below a godparent's link, of the event and of the person",
+         person + "1 CHR\n2 _GODP @I3@\n3 TYPE INDI\n3 _WGFM Godmother\n3 RELA Aunt\n"
+                  "0 @I2@ INDI\n1 NAME C /D/\n1 _GODF @I3@\n2 ASSO @#DJULIAN@\n3 AGE 30\n2 _ASSO @I9@\n"
+                  "3 RELA Friend\n0 @I3@ INDI\n1 NAME E /F/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _ASSO @I3@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 _WGFM Godmother"_qs, u"3 RELA Aunt"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"2 _ASSO @I3@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 ASSO @#DJULIAN@"_qs, u"4 AGE 30"_qs, u"3 _ASSO @I9@"_qs,
+                                            u"4 RELA Friend"_qs}));
+         }},
         {"ids beyond ASCII in links to nothing, read from an 8-bit file",
          "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
          "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
