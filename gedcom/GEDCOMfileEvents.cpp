@@ -447,6 +447,20 @@ private:
         }
     }
 
+    // Lines that stand below a place line for the place: its parts, its coordinates and
+    // postal code, a link to its record.
+    static bool placePart(quint8 code)
+    {
+        switch (code) {
+        case tag_COU: case tag_SIC: case tagPLAC: case tagPOST: case tag_LOC: case tag_LAD:
+        case tag_LAM: case tag_LAS: case tag_LOD: case tag_LOM: case tag_LOS: case tagLATI:
+        case tagLONG: case tagMAP: case tagOBJE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Whether the line, a field of an event, stands below a line that holds no such
     // field (an attendee's, a value's): it is that line's, and read as the event's
     // it would take the place of the event's own (a date below a fax number).
@@ -454,6 +468,12 @@ private:
     {
         if (lv == level + 2 && eventField(code) &&
             (isAttendeeLink(parent) || parent == tag_DEP || parent == tag_GODP))
+            return true;
+        // Below the place only what says more of the place: the save writes the event's
+        // other fields after the place, and the next read would take one kept below it
+        // in their stead (an agency below the place of an event with an agency).
+        if (lv > level + 1 && (parent == tagPLAC || parent == tagMAP) &&
+            (eventField(code) || code == tagAGE || code == tagTYPE) && !placePart(code))
             return true;
         if (lv < level + 2 || !singleValue(parent) ||
             !(eventField(code) || code == tagAGE || code == tagTYPE))

@@ -1662,6 +1662,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"3 ASSO @#DJULIAN@"_qs, u"4 AGE 30"_qs, u"3 _ASSO @I9@"_qs,
                                             u"4 RELA Friend"_qs}));
          }},
+        {"an event's fields below its place",
+         person + "1 DEAT\n2 AGNC Office\n3 CONC deeper\n2 PLAC Bremen\n3 AGNC City\n4 CONC deeper\n"
+                  "3 CAUS Fever\n3 TYPE city\n3 DATE 1900\n3 MAP\n4 LATI N53.1\n4 LONG E8.8\n4 AGE 40\n"
+                  "2 CAUS Cold",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 AGNC City"_qs, u"4 CONC deeper"_qs,
+                                            u"3 CAUS Fever"_qs, u"3 TYPE city"_qs, u"3 DATE 1900"_qs,
+                                            u"2 CAUS Cold"_qs, u"2 AGNC Officedeeper"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 MAP"_qs, u"4 LATI N53.1"_qs, u"4 LONG E8.8"_qs}));
+             EXPECT_EQ(notes(out, "AGE 40"), 1);
+         }},
         {"ids beyond ASCII in links to nothing, read from an 8-bit file",
          "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
          "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
