@@ -447,6 +447,20 @@ private:
         }
     }
 
+    // Lines that stand below a place line for the place: its parts, its coordinates and
+    // postal code, a link to its record.
+    static bool placePart(quint8 code)
+    {
+        switch (code) {
+        case tag_COU: case tag_SIC: case tagPLAC: case tagPOST: case tag_LOC: case tag_LAD:
+        case tag_LAM: case tag_LAS: case tag_LOD: case tag_LOM: case tag_LOS: case tagLATI:
+        case tagLONG: case tagMAP: case tagOBJE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Whether the line, a field of an event, stands below a line that holds no such
     // field (an attendee's, a value's): it is that line's, and read as the event's
     // it would take the place of the event's own (a date below a fax number).
@@ -454,6 +468,12 @@ private:
     {
         if (lv == level + 2 && eventField(code) &&
             (isAttendeeLink(parent) || parent == tag_DEP || parent == tag_GODP))
+            return true;
+        // Below the place only what says more of the place: the save writes the event's
+        // other fields after the place, and the next read would take one kept below it
+        // in their stead (an agency below the place of an event with an agency).
+        if (lv > level + 1 && (parent == tagPLAC || parent == tagMAP) &&
+            (eventField(code) || code == tagAGE || code == tagTYPE) && !placePart(code))
             return true;
         if (lv < level + 2 || !singleValue(parent) ||
             !(eventField(code) || code == tagAGE || code == tagTYPE))
@@ -463,11 +483,20 @@ private:
                !(parent == tagDATE && (code == tagSTAT || code == tagQUAY));
     }
 
+    // An attendee's line (a link, a witness's or godparent's text) below another line
+    // of the event is that line's: the save writes it there (below an attendee's link,
+    // a godparent's link of the person), and read as an attendee of the event it would
+    // go to the event's own lines at the next save.
+    bool attendeeBelowOther(quint8 code) const
+    {
+        return lv > level + 1 && (isAttendeeLink(code) || code == tag_GODP || code == tag_DEP);
+    }
+
     void handle(const TGEDCOMLine &line)
     {
         // What stands below a place link the event does not take is that link's: read as
         // the event's, a map or a note would go to the place the event does take.
-        if (fieldBelowOther(line.tagCode) || belowFurtherPlaceLink()) {
+        if (fieldBelowOther(line.tagCode) || belowFurtherPlaceLink() || attendeeBelowOther(line.tagCode)) {
             logUnknown(line);
             return;
         }
@@ -513,19 +542,15 @@ private:
             readRoleOrType(line);
             break;
         case tag_GODP:
-            // Below an attendee's link it is that link's line, as read, not a godparent
-            // of the event: a save puts it there from the godparent link of a person.
-            if (isAttendeeLink(parent)) {
-                logUnknown(line);
-                break;
-            }
             // A godparent's record is an attendee's; a name alone stays a note.
             if (IsGEDCOMPointer(value.trimmed())) {
                 addWitness(line);
                 setLastRole(ev, QStringLiteral("GODPARENT"));
                 roleRead = true;
+                godparentLink = true;
                 break;
             }
+            godparentLink = false;
             [[fallthrough]];
         case tag_DEP:
             // Lines below the name that its note has no room for: the whole line goes
@@ -726,6 +751,8 @@ private:
 
     // The current line stands below a _WITN line that named its witness by a pointer.
     bool witnessLinkAbove() const { return parent == tag_WITN && witnessLink; }
+    // The same for a _GODP line, whose tag gave the attendee's role.
+    bool godparentLinkAbove() const { return parent == tag_GODP && godparentLink; }
 
     // The current line stands right below an attendee's link.
     bool belowAttendeeLink() const
@@ -783,7 +810,7 @@ private:
             // An empty type holds nothing: it neither clears the type read before nor
             // makes it the event's value.
             return;
-        } else if (isAttendeeLink(parent)) {
+        } else if (isAttendeeLink(parent) || godparentLinkAbove()) {
             // "INDI" names the kind of record the link names, which says nothing more;
             // any other type below an attendee's link is no type of the event: it stays
             // below the link.
@@ -817,7 +844,8 @@ private:
     // with that text, in parentheses, and is no type of the event. True when it was one.
     bool roleOfWitnessText(const TGEDCOMLine &line)
     {
-        if (witnessLinkAbove() || (parent != tag_WITN && parent != tag_DEP && parent != tag_GODP))
+        if (witnessLinkAbove() || godparentLinkAbove() ||
+            (parent != tag_WITN && parent != tag_DEP && parent != tag_GODP))
             return false;
         TNote *note = parent == tag_GODP ? godparentNote : witnessNote;
         const QStringView role = line.value.trimmed();
@@ -1357,6 +1385,7 @@ private:
     TNote *witnessNote = nullptr; // of _DEP or _WITN
     TNote *qualityNote = nullptr; // of the last QUAY
     bool witnessLink = false;     // the last _WITN line gave a pointer
+    bool godparentLink = false;   // the last _GODP line gave a pointer
     bool roleRead = false;        // the last attendee's link was given its role
     // Where the lines below the place's link go while they are read.
     std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;

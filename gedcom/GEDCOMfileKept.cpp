@@ -253,6 +253,14 @@ void TakeGEDCOMLinkHolder(TGedReadContext &context, TPendingKeptLink &link, TRec
     link.holder = {&context.KeptLinkHolders, context.KeptLinkHolders.Add(holder)};
 }
 
+qsizetype KeptMarksAtStart(const TKeptLines &lines)
+{
+    qsizetype n = 0;
+    while (n < lines.size() && lines.at(n).level == 0)
+        ++n;
+    return n;
+}
+
 void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
                                  bool withLinesBelow, QStringView tagAs)
 {
@@ -266,7 +274,9 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     // In a build ahead the holders are the reading thread's to enter.
     if (!context.feed) TakeGEDCOMLinkHolder(context, link, holder);
     link.entry = entry;
-    link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
+    // Counted after the marks: a mark put before the lines later (an event made generic
+    // when it is done) would move the link up among them.
+    if (const TKeptLines *kept = holder->KeptLines()) link.at = kept->size() - KeptMarksAtStart(*kept);
     link.firstLine = link.lastLine = context.GEDCOMLineNumber;
     if (withLinesBelow) {
         link.lines = PeekGEDCOMStructure(context, &link.lastLine);
@@ -461,16 +471,18 @@ const TKeptLine &linkLine(const TPendingKeptLink &link, const TLinkLines &lines)
 // later link took; the notes marked below an anchor taken with its lines go. The lines
 // a link puts in go at its place, before those of its later links. Such lines start at
 // level 1 with the link's tag and are no anchor, so no link takes them, and they end
-// the lines below an anchor before them. Kept lines only grow while a file is read, so
-// a link's place lies within its holder's lines and not before that of an earlier link.
+// the lines below an anchor before them. Kept lines only grow while a file is read (marks
+// at their start, which a link's place is counted after), so a link's place lies within
+// its holder's lines and not before that of an earlier link.
 void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
                const TLinkLines &lines, TSettledLinks &plan)
 {
     const TKeptLines &kept = *plan.kept;
     const qsizetype size = kept.size();
     plan.at.reserve(plan.links.size());
+    const qsizetype marks = KeptMarksAtStart(kept);
     for (const qsizetype i : std::as_const(plan.links))
-        plan.at.append(std::clamp(pending.at(i).at, plan.at.isEmpty() ? 0 : plan.at.last(), size));
+        plan.at.append(std::clamp(pending.at(i).at + marks, plan.at.isEmpty() ? 0 : plan.at.last(), size));
     // The anchors by tag and value in line order, with for each the index of the next
     // one not taken (a chain shortened as it is followed). A known tag stands as its
     // code, whatever its form.

@@ -82,6 +82,10 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
 // gives such a link back as it was read (a guard whose record has gone since is left
 // out instead).
 bool KeptTargetUnresolved(int number);
+// The marks (lines of level 0) at the start of a holder's lines. Marks only ever go
+// before its lines, and may come while its links to nothing wait (an event made generic
+// when it is done): a waiting link's place is counted after them.
+qsizetype KeptMarksAtStart(const TKeptLines &lines);
 // The lines of a record the read drops: the ids their links to nothing name are no
 // longer passed over by the ids of a save, as no save writes those links.
 void ForgetKeptTargets(const TKeptLines *lines);

@@ -1017,8 +1017,10 @@ struct TSettleYes {
             QList<qsizetype> before(size + 1, 0);
             for (qsizetype i = 0; i < size; ++i)
                 before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
+            // A link's place is counted after the marks, which stay.
+            const qsizetype marks = KeptMarksAtStart(lines);
             for (auto link = links.first; link != links.second; ++link)
-                link->second->at = before[std::clamp<qsizetype>(link->second->at, 0, size)];
+                link->second->at = before[std::clamp<qsizetype>(link->second->at + marks, 0, size)] - marks;
         }
         // The lines go before the notes come: the notes take the memory the lines had.
         lines = std::move(kept);

@@ -160,7 +160,7 @@ struct TPendingKeptLink {
         TRecord *get() const { return holders ? holders->Live(index) : nullptr; }
     } holder;
     TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
-    qsizetype at = 0;                       // the size of holder's kept lines then
+    qsizetype at = 0;                       // the number of holder's kept lines then, marks aside
     // The link line as read (level 1) and the lines below it. None for a link of just
     // "NOTE" or "OBJE" and the id between at signs to a note or media object: nearly
     // every link names a record, and the line of one that does not is made again from

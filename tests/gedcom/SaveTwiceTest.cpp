@@ -1659,6 +1659,39 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"2 PAGE 2"_qs, u"2 EVEN BIRT"_qs, u"3 ROLE CHIL"_qs,
                                             u"2 EVEN DEAT"_qs, u"3 ROLE (Heir)"_qs}));
          }},
+        {"links to nothing among lines kept as read, in holders that get a mark when read",
+         // A family's event in a person goes back under its own tag; a citation below an
+         // event's note goes back below the note.
+         person + "1 MARR\n2 _A a\n2 _B b\n2 OBJE @M9@\n2 _C c\n2 STAT x\n1 BIRT\n2 NOTE Seen\n3 SOUR @S1@\n"
+                  "4 _D d\n4 _E e\n4 OBJE @M8@\n4 _F f\n0 @S1@ SOUR\n1 TITL T",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _A a"_qs, u"2 _B b"_qs, u"2 OBJE @M9@"_qs,
+                                            u"2 _C c"_qs, u"2 STAT x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 SOUR @S1@"_qs, u"4 _D d"_qs, u"4 _E e"_qs,
+                                            u"4 OBJE @M8@"_qs, u"4 _F f"_qs}));
+         }},
+        {"attendees' lines below a godparent's link, of the event and of the person",
+         person + "1 CHR\n2 _GODP @I3@\n3 TYPE INDI\n3 _WGFM Godmother\n3 RELA Aunt\n"
+                  "0 @I2@ INDI\n1 NAME C /D/\n1 _GODF @I3@\n2 ASSO @#DJULIAN@\n3 AGE 30\n2 _ASSO @I9@\n"
+                  "3 RELA Friend\n0 @I3@ INDI\n1 NAME E /F/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _ASSO @I3@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 _WGFM Godmother"_qs, u"3 RELA Aunt"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"2 _ASSO @I3@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 ASSO @#DJULIAN@"_qs, u"4 AGE 30"_qs, u"3 _ASSO @I9@"_qs,
+                                            u"4 RELA Friend"_qs}));
+         }},
+        {"an event's fields below its place",
+         person + "1 DEAT\n2 AGNC Office\n3 CONC deeper\n2 PLAC Bremen\n3 AGNC City\n4 CONC deeper\n"
+                  "3 CAUS Fever\n3 TYPE city\n3 DATE 1900\n3 MAP\n4 LATI N53.1\n4 LONG E8.8\n4 AGE 40\n"
+                  "2 CAUS Cold",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bremen"_qs, u"3 AGNC City"_qs, u"4 CONC deeper"_qs,
+                                            u"3 CAUS Fever"_qs, u"3 TYPE city"_qs, u"3 DATE 1900"_qs,
+                                            u"2 CAUS Cold"_qs, u"2 AGNC Officedeeper"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 MAP"_qs, u"4 LATI N53.1"_qs, u"4 LONG E8.8"_qs}));
+             EXPECT_EQ(notes(out, "AGE 40"), 1);
+         }},
         {"ids beyond ASCII in links to nothing, read from an 8-bit file",
          "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @\xC2\xA0 L9@\n"
          "1 DEAT\n2 PLAC\n3 _LOC @\xE9L8@\n1 FAMS @F\xE9@\n1 ASSO @I\xE9@\n2 RELA Friend\n"
